@@ -1,0 +1,7 @@
+// The Win32 subset that the system code calls.
+#pragma once
+
+#include "windef.h"
+#include "winerror.h"
+#include "winbase.h"
+#include "winnls.h"

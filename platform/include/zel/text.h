@@ -1,0 +1,20 @@
+// Conversions between the host's UTF-8 and the platform's UTF-16, and small helpers for
+// wide text. Ill-formed input is replaced with U+FFFD rather than dropped.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zel {
+
+std::string ToUtf8(std::u16string_view text);
+std::u16string ToUtf16(std::string_view utf8);
+
+// Length of a zero-terminated wide string (a null pointer has length 0).
+size_t WideLength(const char16_t* text);
+
+// Windows-style case-insensitive comparison of wide text (upper-case mapping per code unit).
+bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
+char16_t UpperCase(char16_t c);
+
+}  // namespace zel

@@ -1,0 +1,35 @@
+// Shared test support: a fresh prefix per test, and running the project's executables.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zel::testing {
+
+// Gives the test a prefix of its own in a temporary folder (removed afterwards) by
+// pointing ZEL_PREFIX at it; child processes inherit it.
+class PrefixTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::string prefix_;
+  std::string hostPath(const std::string& relative) const { return prefix_ + "/" + relative; }
+};
+
+// Path of a built executable (build/bin/NAME).
+std::string BinPath(const std::string& name);
+
+struct RunResult {
+  int exitCode = -1;  // -1 when killed by a signal
+  std::string out;
+  std::string err;
+};
+// Runs an executable with arguments and waits for it; standard input is empty.
+RunResult Run(const std::string& exe, const std::vector<std::string>& args);
+
+std::string ReadFile(const std::string& hostPath);
+void WriteFile(const std::string& hostPath, const std::string& bytes);
+
+}  // namespace zel::testing

@@ -1,14 +1,21 @@
 // Process and thread identity.
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include "win/windows.h"
 
+namespace {
+// The id is cached per thread; a forked child's only thread must not keep its parent's.
+thread_local DWORD tThreadId = 0;
+[[maybe_unused]] const int kForgetIdInChild = pthread_atfork(nullptr, nullptr, [] { tThreadId = 0; });
+}  // namespace
+
 DWORD WINAPI GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
 
 DWORD WINAPI GetCurrentThreadId() {
-  thread_local DWORD id = static_cast<DWORD>(syscall(SYS_gettid));
-  return id;
+  if (tThreadId == 0) tThreadId = static_cast<DWORD>(syscall(SYS_gettid));
+  return tThreadId;
 }
 
 // The pseudo handle of the current process, as on Windows.

@@ -36,7 +36,7 @@ std::string BinPath(const std::string& name) {
   return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / name).string();
 }
 
-RunResult Run(const std::string& exe, const std::vector<std::string>& args) {
+RunResult RunProgram(const std::string& exe, const std::vector<std::string>& args) {
   RunResult result;
   int outPipe[2], errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return result;

@@ -27,7 +27,10 @@ struct RunResult {
   std::string err;
 };
 // Runs an executable with arguments and waits for it; standard input is empty.
-RunResult Run(const std::string& exe, const std::vector<std::string>& args);
+RunResult RunProgram(const std::string& exe, const std::vector<std::string>& args);
+// The same; inside a TEST body call it qualified (zel::testing::Run), since gtest's own
+// Test::Run hides the short name there.
+inline RunResult Run(const std::string& exe, const std::vector<std::string>& args) { return RunProgram(exe, args); }
 
 std::string ReadFile(const std::string& hostPath);
 void WriteFile(const std::string& hostPath, const std::string& bytes);

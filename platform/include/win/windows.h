@@ -5,3 +5,5 @@
 #include "winerror.h"
 #include "winbase.h"
 #include "winnls.h"
+#include "winreg.h"
+#include "wincrypt.h"

@@ -30,7 +30,7 @@ struct Arg {
   template <class T>
     requires(std::is_integral_v<T> || std::is_enum_v<T>)
   Arg(T v) {  // NOLINT: implicit by design
-    using U = std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
+    using U = typename std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
     if constexpr (std::is_signed_v<U>) {
       kind = Kind::Signed;
       i = static_cast<int64_t>(v);

@@ -1,0 +1,105 @@
+// Logger throughput: records per second for one and for two writing processes, beside a
+// baseline that only opens, appends the same record bytes and closes the file, through
+// the same file functions, in the same run.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "CvFileLog.h"
+#include "win/windows.h"
+#include "zel/prefix.h"
+
+namespace {
+
+const char16_t kMessage[] = u"Mark Messages as Spam failed: the message could not be moved (error 5)";
+
+void Install() {
+  zel::prefix::Ensure();
+  HKEY key = nullptr;
+  const char16_t value[] = u"{5B1E9C42-3F7A-4D08-9E26-C4A17B3D80F5}";
+  RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Corvane\\CVLOGS", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                  nullptr);
+  RegSetValueExW(key, u"ValueKey", 0, REG_SZ, reinterpret_cast<const BYTE*>(value), sizeof(value));
+  RegCloseKey(key);
+}
+
+void LoggerWrites(unsigned count) {
+  CCvFileLog* log = nullptr;
+  if (CreateFileLog(u"Junkwarden", nullptr, nullptr, &log) != ERROR_SUCCESS) std::exit(3);
+  for (unsigned i = 0; i < count; ++i) log->LogError(u".\\zeloeplg", u"COEMessageStore::MarkAsSpam", 102, u"%s", kMessage);
+  log->Release();
+}
+
+void BaselineWrites(unsigned count) {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  LPWSTR record = nullptr;
+  DWORD cch = 0;
+  BuildLogRecord(now, 4, u"bench-log", GetCurrentProcessId(), GetCurrentThreadId(), u".\\zeloeplg",
+                 102, u"COEMessageStore::MarkAsSpam", kMessage, 16, &record, &cch);
+  const char16_t* path = u"C:\\baseline.log";
+  for (unsigned i = 0; i < count; ++i) {
+    HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) std::exit(4);
+    SetFilePointer(file, 0, nullptr, FILE_END);
+    DWORD written = 0;
+    WriteFile(file, record, cch * sizeof(WCHAR), &written, nullptr);
+    CloseHandle(file);
+  }
+  HeapFree(GetProcessHeap(), 0, record);
+}
+
+// Runs `work` in `processes` child processes at once; returns records per second.
+double Rate(unsigned processes, unsigned perProcess, void (*work)(unsigned)) {
+  auto start = std::chrono::steady_clock::now();
+  for (unsigned p = 0; p < processes; ++p) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      work(perProcess);
+      _exit(0);
+    }
+  }
+  for (unsigned p = 0; p < processes; ++p) {
+    int status = 0;
+    wait(&status);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::fprintf(stderr, "bench-log: a writer failed\n");
+      std::exit(1);
+    }
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return processes * perProcess / seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  unsigned perProcess = argc > 1 ? static_cast<unsigned>(std::atoi(argv[1])) : 20000;
+  char tmpl[] = "/tmp/zel-bench-log-XXXXXX";
+  if (!mkdtemp(tmpl)) return 1;
+  setenv("ZEL_PREFIX", tmpl, 1);
+  Install();
+
+  std::printf("%-34s %14s %14s %8s\n", "records per second", "logger", "baseline", "ratio");
+  for (unsigned processes : {1u, 2u}) {
+    // Alternate the two, best of three, so that neither gains from a warmer disk cache.
+    double logger = 0, baseline = 0;
+    for (int round = 0; round < 3; ++round) {
+      logger = std::max(logger, Rate(processes, perProcess, LoggerWrites));
+      baseline = std::max(baseline, Rate(processes, perProcess, BaselineWrites));
+    }
+    char label[64];
+    std::snprintf(label, sizeof label, "%u writing process%s x %u records", processes, processes > 1 ? "es" : "",
+                  perProcess);
+    std::printf("%-34s %14.0f %14.0f %8.2f\n", label, logger, baseline, logger / baseline);
+  }
+  std::filesystem::remove_all(tmpl);
+  return 0;
+}

@@ -1,0 +1,173 @@
+// The header block: splitting it into field texts (folded lines stay inside their field),
+// lookup by name, the get-or-create accessors, and writing the fields back in order.
+#include "DwHeaders.h"
+
+#include <cstring>
+#include <new>
+
+#include "DwAddressList.h"
+#include "DwDateTime.h"
+#include "DwDispositionType.h"
+#include "DwMechanism.h"
+#include "DwMediaType.h"
+#include "DwMsgId.h"
+#include "DwText.h"
+
+DwHeaders::DwHeaders() : m_fields(30) { SetClass(kCidHeaders, "DwHeaders"); }
+
+DwHeaders::DwHeaders(const DwHeaders& other) : DwMessageComponent(other), m_fields(30) {
+  for (DWORD i = 0; i < other.m_fields.Count(); ++i) {
+    DwField* pField = (DwField*)other.m_fields.At(i)->Clone();
+    if (pField == nullptr) break;
+    if (!m_fields.Add(pField)) {
+      delete pField;
+      break;
+    }
+    pField->SetParent(this);
+  }
+}
+
+DwHeaders::DwHeaders(const DwString& str, DwMessageComponent* pParent)
+    : DwMessageComponent(str, pParent), m_fields(30) {
+  SetClass(kCidHeaders, "DwHeaders");
+}
+
+DwHeaders::~DwHeaders() {}
+
+DwMessageComponent* DwHeaders::Clone() const { return new (std::nothrow) DwHeaders(*this); }
+
+void DwHeaders::Parse() {
+  m_bModified = false;
+  m_fields.DeleteAll();
+  const char* p = m_string.data();
+  DWORD cb = m_string.length();
+  DWORD dwPos = 0;
+  while (dwPos < cb) {
+    // A field runs up to and including an LF that no SP or TAB follows.
+    DWORD dwEnd = dwPos;
+    for (;;) {
+      const char* pLf = (const char*)memchr(p + dwEnd, '\n', cb - dwEnd);
+      if (pLf == nullptr) {
+        dwEnd = cb;
+        break;
+      }
+      dwEnd = (DWORD)(pLf - p) + 1;
+      if (dwEnd < cb && (p[dwEnd] == ' ' || p[dwEnd] == '\t')) continue;
+      break;
+    }
+    DwField* pField = DwField::NewField(DwString(m_string, dwPos, dwEnd - dwPos), this);
+    if (pField == nullptr) break;
+    pField->Parse();
+    if (!m_fields.Add(pField)) {
+      delete pField;
+      break;
+    }
+    dwPos = dwEnd;
+  }
+}
+
+void DwHeaders::Assemble() {
+  if (!m_bModified) return;
+  DwString text;
+  DWORD n = m_fields.Count();
+  for (DWORD i = 0; i < n; ++i) {
+    DwField* pField = m_fields.At(i);
+    pField->Assemble();
+    const DwString& fieldText = pField->AsString();
+    // A block that ended without a line end gets one before a field that follows it, so
+    // that an appended field starts a line of its own.
+    if (!text.empty() && text[text.length() - 1] != '\n') text.append("\r\n", 2);
+    text.append(fieldText);
+  }
+  m_string = text;
+  m_bModified = false;
+}
+
+DwField* DwHeaders::FindField(const char* pszName) const {
+  return pszName ? FindField(pszName, (DWORD)strlen(pszName)) : nullptr;
+}
+
+DwField* DwHeaders::FindField(const char* pName, DWORD cbName) const {
+  DWORD n = m_fields.Count();
+  for (DWORD i = 0; i < n; ++i) {
+    DwField* pField = m_fields.At(i);
+    const DwString& name = pField->FieldNameStr();
+    if (name.length() == cbName && name.CompareNoCase(pName, cbName) == 0) return pField;
+  }
+  return nullptr;
+}
+
+BOOL DwHeaders::AddField(DwField* pField) {
+  if (pField == nullptr) return FALSE;
+  if (!m_fields.Add(pField)) {
+    delete pField;
+    return FALSE;
+  }
+  pField->SetParent(this);
+  SetModified();
+  return TRUE;
+}
+
+DwField* DwHeaders::AddField(const char* pszName, const DwString& body) {
+  DwField* pField = new (std::nothrow) DwField();
+  if (pField == nullptr) return nullptr;
+  pField->SetFieldNameStr(DwString(pszName));
+  pField->SetFieldBodyStr(body);
+  if (!AddField(pField)) return nullptr;
+  pField->SetModified();
+  return pField;
+}
+
+DwFieldBody* DwHeaders::FieldBodyByName(const char* pszName) {
+  DwField* pField = FindField(pszName);
+  if (pField == nullptr) {
+    pField = new (std::nothrow) DwField();
+    if (pField == nullptr) return nullptr;
+    DwString name(pszName);
+    pField->SetFieldNameStr(name);
+    DwFieldBody* pBody = DwField::FieldBodyFor(name, DwString(), pField);
+    if (pBody == nullptr) {
+      delete pField;
+      return nullptr;
+    }
+    pField->SetFieldBody(pBody);
+    if (!AddField(pField)) return nullptr;
+    pField->SetModified();
+    return pBody;
+  }
+  if (pField->FieldBody() == nullptr) {
+    // The field's text was set without a parsed body. The new body is parsed from that
+    // text, not from an empty one, so that writing the field out keeps its value.
+    DwFieldBody* pBody = DwField::FieldBodyFor(pField->FieldNameStr(), pField->FieldBodyStr(), pField);
+    if (pBody == nullptr) return nullptr;
+    pBody->Parse();
+    pField->SetFieldBody(pBody);
+  }
+  return pField->FieldBody();
+}
+
+namespace {
+
+template <class T>
+T* BodyOfClass(DwFieldBody* pBody, int iClassId) {
+  return (pBody && pBody->ClassId() == iClassId) ? (T*)pBody : nullptr;
+}
+
+}  // namespace
+
+DwMailboxList* DwHeaders::From() { return BodyOfClass<DwMailboxList>(FieldBodyByName("From"), kCidMailboxList); }
+DwAddressList* DwHeaders::To() { return BodyOfClass<DwAddressList>(FieldBodyByName("To"), kCidAddressList); }
+DwAddressList* DwHeaders::Cc() { return BodyOfClass<DwAddressList>(FieldBodyByName("Cc"), kCidAddressList); }
+DwAddressList* DwHeaders::Bcc() { return BodyOfClass<DwAddressList>(FieldBodyByName("Bcc"), kCidAddressList); }
+DwText* DwHeaders::Subject() { return BodyOfClass<DwText>(FieldBodyByName("Subject"), kCidText); }
+DwDateTime* DwHeaders::Date() { return BodyOfClass<DwDateTime>(FieldBodyByName("Date"), kCidDateTime); }
+DwMsgId* DwHeaders::MessageId() { return BodyOfClass<DwMsgId>(FieldBodyByName("Message-Id"), kCidMsgId); }
+DwMediaType* DwHeaders::ContentType() {
+  return BodyOfClass<DwMediaType>(FieldBodyByName("Content-Type"), kCidMediaType);
+}
+DwMechanism* DwHeaders::ContentTransferEncoding() {
+  return BodyOfClass<DwMechanism>(FieldBodyByName("Content-Transfer-Encoding"), kCidMechanism);
+}
+DwDispositionType* DwHeaders::ContentDisposition() {
+  return BodyOfClass<DwDispositionType>(FieldBodyByName("Content-Disposition"), kCidDispositionType);
+}

@@ -1,0 +1,104 @@
+// Mailbox lists: the list split at its top-level commas, each non-empty piece a mailbox;
+// a changed list is written with ", " between its mailboxes.
+#include "DwMailboxList.h"
+
+#include <new>
+
+#include "CharClass.h"
+
+namespace {
+
+DwString Trimmed(const DwString& text, DWORD dwStart, DWORD dwEnd) {
+  const char* p = text.data();
+  while (dwStart < dwEnd && DwIsSpace(p[dwStart])) ++dwStart;
+  while (dwEnd > dwStart && DwIsSpace(p[dwEnd - 1])) --dwEnd;
+  return DwString(text, dwStart, dwEnd - dwStart);
+}
+
+}  // namespace
+
+DwMailboxList::DwMailboxList() : m_mailboxes(10) { SetClass(kCidMailboxList, "DwMailboxList"); }
+
+DwMailboxList::DwMailboxList(const DwMailboxList& other) : DwFieldBody(other), m_mailboxes(10) {
+  for (DWORD i = 0; i < other.m_mailboxes.Count(); ++i) {
+    DwMailbox* pMailbox = (DwMailbox*)other.m_mailboxes.At(i)->Clone();
+    if (pMailbox == nullptr) break;
+    if (!m_mailboxes.Add(pMailbox)) {
+      delete pMailbox;
+      break;
+    }
+    pMailbox->SetParent(this);
+  }
+}
+
+DwMailboxList::DwMailboxList(const DwString& str, DwMessageComponent* pParent)
+    : DwFieldBody(str, pParent), m_mailboxes(10) {
+  SetClass(kCidMailboxList, "DwMailboxList");
+}
+
+DwMailboxList::~DwMailboxList() {}
+
+DwMessageComponent* DwMailboxList::Clone() const { return new (std::nothrow) DwMailboxList(*this); }
+
+void DwMailboxList::Parse() {
+  m_bModified = false;
+  m_mailboxes.DeleteAll();
+  DwMailboxListParser parser(m_string);
+  DwString piece;
+  while (parser.Next(&piece)) {
+    if (piece.empty()) continue;
+    DwMailbox* pMailbox = new (std::nothrow) DwMailbox(piece, this);
+    if (pMailbox == nullptr) return;
+    pMailbox->Parse();
+    if (!m_mailboxes.Add(pMailbox)) {
+      delete pMailbox;
+      return;
+    }
+  }
+}
+
+void DwMailboxList::Assemble() {
+  if (!m_bModified) return;
+  DwString text;
+  for (DWORD i = 0; i < m_mailboxes.Count(); ++i) {
+    DwMailbox* pMailbox = m_mailboxes.At(i);
+    pMailbox->Assemble();
+    if (i > 0) text.append(", ", 2);
+    text.append(pMailbox->AsString());
+  }
+  m_string = text;
+  m_bModified = false;
+}
+
+BOOL DwMailboxList::AddMailbox(DwMailbox* pMailbox) {
+  if (pMailbox == nullptr) return FALSE;
+  if (!m_mailboxes.Add(pMailbox)) {
+    delete pMailbox;
+    return FALSE;
+  }
+  pMailbox->SetParent(this);
+  SetModified();
+  return TRUE;
+}
+
+DwMailboxListParser::DwMailboxListParser(const DwString& str) : m_tkzr(str), m_string(str), m_bDone(FALSE) {}
+
+BOOL DwMailboxListParser::Next(DwString* pPiece) {
+  if (m_bDone) return FALSE;
+  DWORD dwStart = m_tkzr.TokenStart();
+  int iDepth = 0;
+  for (; m_tkzr.Type() > eTkNull; m_tkzr.Next()) {
+    if (m_tkzr.IsSpecial('<')) {
+      ++iDepth;
+    } else if (m_tkzr.IsSpecial('>')) {
+      if (iDepth > 0) --iDepth;
+    } else if (m_tkzr.IsSpecial(',') && iDepth == 0) {
+      *pPiece = Trimmed(m_string, dwStart, m_tkzr.TokenStart());
+      m_tkzr.Next();
+      return TRUE;
+    }
+  }
+  *pPiece = Trimmed(m_string, dwStart, m_string.length());
+  m_bDone = TRUE;
+  return TRUE;
+}

@@ -1,0 +1,292 @@
+// The prefix: where the simulated machine lives on disk, its configuration (machine.ini),
+// its standard folders, and the mapping between Windows paths and host paths. Windows
+// resolves names case-insensitively; the host does not, so every component is looked up.
+#include "zel/prefix.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "common/layout.h"
+#include "zel/text.h"
+
+namespace zel::prefix {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kDefaultMachine =
+    "[Machine]\r\n"
+    "Version=5.1.2600\r\n"
+    "Platform=NT\r\n"
+    "ACP=1252\r\n"
+    "OEMCP=437\r\n"
+    "LCID=1033\r\n"
+    "User=User\r\n";
+
+std::string Trim(std::string_view s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string_view::npos) return {};
+  size_t e = s.find_last_not_of(" \t\r\n");
+  return std::string(s.substr(b, e - b + 1));
+}
+
+bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+std::string MachineFile() { return Root() + "/machine.ini"; }
+
+// Writes the default configuration unless the file exists. The file is written aside and
+// linked into place, so a concurrent reader never sees half of it and a second writer loses.
+void WriteDefaultMachine() {
+  std::string target = MachineFile();
+  if (access(target.c_str(), F_OK) == 0) return;
+  std::string temp = target + "." + std::to_string(getpid()) + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << kDefaultMachine;
+    if (!out) return;
+  }
+  link(temp.c_str(), target.c_str());  // EEXIST: another process won the race
+  unlink(temp.c_str());
+}
+
+bool IsWindows9x() { return EqualsAsciiNoCase(MachineValue("Platform", "NT"), "Windows"); }
+
+int MajorVersion() {
+  std::string version = MachineValue("Version", "5.1.2600");
+  return std::atoi(version.c_str());
+}
+
+std::u16string User() { return ToUtf16(MachineValue("User", "User")); }
+
+bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+// The Windows path's components after the drive, with "." and ".." applied lexically as
+// Windows does before it looks at the disk; ".." never climbs above the drive's root.
+std::vector<std::u16string> NormalComponents(std::u16string_view rest) {
+  std::vector<std::u16string> parts;
+  size_t i = 0;
+  while (i < rest.size()) {
+    while (i < rest.size() && IsSeparator(rest[i])) ++i;
+    size_t start = i;
+    while (i < rest.size() && !IsSeparator(rest[i])) ++i;
+    std::u16string_view part = rest.substr(start, i - start);
+    if (part.empty() || part == u".") continue;
+    if (part == u"..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.emplace_back(part);
+  }
+  return parts;
+}
+
+// The entry of folder `dir` whose name equals `name` ignoring case: the exact spelling when
+// it exists, else the first match in byte order so that the answer is stable.
+std::optional<std::string> FindEntry(const std::string& dir, const std::u16string& name) {
+  std::string exact = ToUtf8(name);
+  std::string probe = (dir == "/" ? "" : dir) + "/" + exact;
+  if (faccessat(AT_FDCWD, probe.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) return exact;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return std::nullopt;
+  std::optional<std::string> best;
+  while (dirent* e = readdir(d)) {
+    std::string_view candidate = e->d_name;
+    if (candidate == "." || candidate == "..") continue;
+    if (EqualsNoCase(ToUtf16(candidate), name) && (!best || candidate < *best)) best = std::string(candidate);
+  }
+  closedir(d);
+  return best;
+}
+
+std::string CanonicalOrSelf(const std::string& path) {
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(path, ec);
+  return ec ? path : p.string();
+}
+
+// Under `base` (no trailing slash) → the remainder starting with '/' or empty; else nullopt.
+std::optional<std::string> Below(const std::string& path, const std::string& base) {
+  if (path == base) return std::string();
+  if (path.size() > base.size() && path.compare(0, base.size(), base) == 0 && path[base.size()] == '/')
+    return path.substr(base.size());
+  return std::nullopt;
+}
+
+std::u16string Backslashed(std::string_view hostTail) {
+  std::u16string out = ToUtf16(hostTail);
+  std::replace(out.begin(), out.end(), u'/', u'\\');
+  return out;
+}
+
+}  // namespace
+
+std::string Root() {
+  std::string root;
+  if (const char* p = std::getenv("ZEL_PREFIX"); p && *p) {
+    root = p;
+  } else {
+    std::string data;
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) {
+      data = x;
+    } else {
+      const char* home = std::getenv("HOME");
+      if (!home || !*home) {
+        passwd* pw = getpwuid(getuid());
+        home = pw ? pw->pw_dir : "/tmp";
+      }
+      data = std::string(home) + "/.local/share";
+    }
+    root = data + "/zel/prefix";
+  }
+  if (root[0] != '/') root = fs::absolute(root).lexically_normal().string();
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
+}
+
+void Ensure() {
+  std::error_code ec;
+  fs::create_directories(Root() + "/drive_c", ec);
+  WriteDefaultMachine();
+  for (Folder f : {Folder::Windows, Folder::System, Folder::ProgramFiles, Folder::CommonFiles, Folder::AppData,
+                   Folder::CommonAppData, Folder::LocalAppData, Folder::Temp}) {
+    if (auto host = ToHost(FolderPath(f))) fs::create_directories(*host, ec);
+  }
+}
+
+void EnsureOnce() {
+  if (access(MachineFile().c_str(), F_OK) != 0) Ensure();
+}
+
+std::u16string FolderPath(Folder folder) {
+  const std::u16string user = User();
+  const bool nt6 = !IsWindows9x() && MajorVersion() >= 6;
+  const bool win9x = IsWindows9x();
+  const std::u16string profile = nt6 ? u"C:\\Users\\" + user : u"C:\\Documents and Settings\\" + user;
+  switch (folder) {
+    case Folder::Windows:
+      return u"C:\\Windows";
+    case Folder::System:
+      return u"C:\\Windows\\system32";
+    case Folder::ProgramFiles:
+      return u"C:\\Program Files";
+    case Folder::CommonFiles:
+      return u"C:\\Program Files\\Common Files";
+    case Folder::AppData:
+      if (win9x) return u"C:\\Windows\\Application Data";
+      return nt6 ? profile + u"\\AppData\\Roaming" : profile + u"\\Application Data";
+    case Folder::CommonAppData:
+      if (win9x) return u"C:\\Windows\\All Users\\Application Data";
+      return nt6 ? u"C:\\ProgramData" : u"C:\\Documents and Settings\\All Users\\Application Data";
+    case Folder::LocalAppData:
+      if (win9x) return u"C:\\Windows\\Local Settings\\Application Data";
+      return nt6 ? profile + u"\\AppData\\Local" : profile + u"\\Local Settings\\Application Data";
+    case Folder::Temp:
+      if (win9x) return u"C:\\Windows\\TEMP";
+      return nt6 ? profile + u"\\AppData\\Local\\Temp" : profile + u"\\Local Settings\\Temp";
+  }
+  return u"C:\\Windows";
+}
+
+std::optional<std::string> ToHost(std::u16string_view windowsPath) {
+  if (windowsPath.size() < 2 || windowsPath[1] != u':') return std::nullopt;
+  if (windowsPath.size() > 2 && !IsSeparator(windowsPath[2])) return std::nullopt;  // "C:x" is drive-relative
+  std::string host;
+  switch (UpperCase(windowsPath[0])) {
+    case u'C':
+      host = Root() + "/drive_c";
+      break;
+    case u'Z':
+      host = "/";
+      break;
+    default:
+      return std::nullopt;
+  }
+  bool existing = true;  // whether `host` names something on disk so far
+  for (const std::u16string& part : NormalComponents(windowsPath.substr(2))) {
+    std::optional<std::string> entry;
+    if (existing) entry = FindEntry(host, part);
+    existing = entry.has_value();
+    if (host != "/") host += '/';
+    host += entry ? *entry : ToUtf8(part);
+  }
+  return host;
+}
+
+std::u16string ToWindows(std::string_view hostPath) {
+  fs::path absolute = hostPath.empty() ? fs::path("/") : fs::path(hostPath);
+  if (absolute.is_relative()) {
+    std::error_code ec;
+    absolute = fs::absolute(absolute, ec);
+  }
+  std::string path = absolute.lexically_normal().string();
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+
+  const std::string drive = Root() + "/drive_c";
+  auto tail = Below(path, drive);
+  if (!tail) {
+    // The prefix may be reached through a symbolic link (/proc/self/exe is always resolved).
+    std::string canonicalDrive = CanonicalOrSelf(drive);
+    if (canonicalDrive != drive) tail = Below(CanonicalOrSelf(path), canonicalDrive);
+  }
+  if (tail) return tail->empty() ? u"C:\\" : u"C:" + Backslashed(*tail);
+  return path == "/" ? u"Z:\\" : u"Z:" + Backslashed(path);
+}
+
+std::string MachineValue(std::string_view key, std::string_view fallback) {
+  std::ifstream in(MachineFile(), std::ios::binary);
+  if (!in) return std::string(fallback);
+  std::string line;
+  bool inMachine = false;
+  while (std::getline(in, line)) {
+    std::string t = Trim(line);
+    if (t.empty() || t[0] == ';' || t[0] == '#') continue;
+    if (t.front() == '[') {
+      size_t close = t.find(']');
+      inMachine = close != std::string::npos && EqualsAsciiNoCase(Trim(t.substr(1, close - 1)), "Machine");
+      continue;
+    }
+    size_t eq = t.find('=');
+    if (!inMachine || eq == std::string::npos) continue;
+    if (EqualsAsciiNoCase(Trim(t.substr(0, eq)), key)) return Trim(t.substr(eq + 1));
+  }
+  return std::string(fallback);
+}
+
+std::string StateDir() {
+  std::string dir = Root() + "/.state";
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  return dir;
+}
+
+std::string Tag() {
+  // FNV-1a over the resolved root: the same prefix gives the same tag in every process,
+  // however its path was spelt.
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (unsigned char c : CanonicalOrSelf(Root())) {
+    hash ^= c;
+    hash *= 0x100000001b3ull;
+  }
+  char text[13];
+  std::snprintf(text, sizeof text, "%012llx", static_cast<unsigned long long>(hash & 0xFFFFFFFFFFFFull));
+  return text;
+}
+
+}  // namespace zel::prefix

@@ -1,0 +1,32 @@
+// The kernel object behind a file handle, shared by CreateFileW and the functions that
+// open files on a caller's behalf (CopyFileW).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "kernel32/handles.h"
+
+namespace zel {
+
+struct FileObject : KernelObject {
+  ~FileObject() override;
+  int fd = -1;            // readable always, so that it can carry the share marks
+  DWORD rights = 0;       // the specific rights granted (FILE_READ_DATA, DELETE, ...)
+  std::string host;       // for FILE_FLAG_DELETE_ON_CLOSE
+  bool deleteOnClose = false;
+
+  bool CanRead() const;
+  bool CanWrite() const;
+};
+
+// Opens or creates a file as CreateFileW does, share modes enforced. On success the last
+// error is ERROR_ALREADY_EXISTS when CREATE_ALWAYS or OPEN_ALWAYS met an existing file,
+// else 0; on failure it is the Win32 error and the result is null.
+std::shared_ptr<FileObject> OpenFile(const std::string& host, DWORD desiredAccess, DWORD shareMode,
+                                     DWORD disposition, DWORD flagsAndAttributes);
+
+// Host mode bits say a file is read-only when nobody may write it.
+bool IsReadOnlyMode(unsigned mode);
+
+}  // namespace zel

@@ -1,0 +1,133 @@
+// Several processes of one executable logging into one ring: every record whole and
+// present, also when a writer is killed, and when a process dies holding the mutex.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+
+#include "log_fixture.h"
+#include "zel/prefix.h"
+#include "zel/text.h"
+
+extern char** environ;
+
+namespace zel::testing {
+namespace {
+
+class LogProcesses : public LogTest {
+ protected:
+  void SetUp() override {
+    LogTest::SetUp();
+    // One big file, so that nothing rotates away during the test.
+    setGlobal(u"MaxSize", 512000);
+    setGlobal(u"MaxEntries", 10);
+    setGlobal(u"Options", 16 | 4);
+  }
+  void setGlobal(const char16_t* key, DWORD value) { setConfig(true, key, value); }
+
+  pid_t start(const std::string& message, unsigned count) {
+    std::string exe = BinPath("zel-log");
+    std::string countText = std::to_string(count);
+    const char* argv[] = {exe.c_str(), "emit", "--severity", "4", "--message", message.c_str(), "--count",
+                          countText.c_str(), nullptr};
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    return pid;
+  }
+  int wait(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+  }
+
+  // Every line of the zel-log ring, checked for the record format; counts per message.
+  std::map<std::string, unsigned> census() {
+    std::map<std::string, unsigned> counts;
+    static const std::regex kRecord(
+        R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d [AP]M\$ -- \(Error\)\$ \[        zel-log\]\$ \[PID:[ \d]{5,} TID:[ \d]{5,}\]\$ (\S+)\r\n)");
+    for (const auto& entry : std::filesystem::directory_iterator(exeFolder())) {
+      if (entry.path().extension() != ".log") continue;
+      std::string bytes = ReadFile(entry.path());
+      EXPECT_EQ(bytes.substr(0, 2), std::string("\xFF\xFE", 2));
+      EXPECT_EQ(bytes.size() % 2, 0u);
+      std::u16string text;
+      for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+        text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+      std::string utf8 = zel::ToUtf8(text);
+      size_t start = 0;
+      while (start < utf8.size()) {
+        size_t end = utf8.find('\n', start);
+        EXPECT_NE(end, std::string::npos) << "unterminated record";
+        if (end == std::string::npos) break;
+        std::string line = utf8.substr(start, end + 1 - start);
+        std::smatch m;
+        if (std::regex_match(line, m, kRecord))
+          ++counts[m[1]];
+        else
+          ADD_FAILURE() << "malformed record: " << line;
+        start = end + 1;
+      }
+    }
+    return counts;
+  }
+  std::string exeFolder() { return logsRoot() + "/Junkwarden/zel-log"; }
+};
+
+TEST_F(LogProcesses, TwoWritersNothingInterleavedOrLost) {
+  pid_t a = start("writer-A", 1500);
+  pid_t b = start("writer-B", 1500);
+  EXPECT_EQ(wait(a), 0);
+  EXPECT_EQ(wait(b), 0);
+  auto counts = census();
+  EXPECT_EQ(counts["writer-A"], 1500u);
+  EXPECT_EQ(counts["writer-B"], 1500u);
+  EXPECT_EQ(counts.size(), 2u);
+}
+
+TEST_F(LogProcesses, KilledWriterLeavesOnlyWholeRecords) {
+  pid_t victim = start("victim", 1000000);
+  // Let the victim get going, then run a second writer beside it and kill the first.
+  while (!std::filesystem::exists(exeFolder()) || census()["victim"] < 50) usleep(10000);
+  pid_t survivor = start("survivor", 1000);
+  usleep(50000);
+  kill(victim, SIGKILL);
+  wait(victim);
+  EXPECT_EQ(wait(survivor), 0);
+  auto counts = census();
+  EXPECT_EQ(counts["survivor"], 1000u);
+  EXPECT_GT(counts["victim"], 0u);
+}
+
+TEST_F(LogProcesses, MutexOfADeadOwnerIsTakenOver) {
+  // A process of the same executable name that dies while holding the log mutex.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t holder = fork();
+  if (holder == 0) {
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, u"zel-log_CAD0E02E86CD4436B6318C111B9092AC");
+    bool owned = WaitForSingleObject(mutex, 0) == WAIT_OBJECT_0;
+    char c = owned ? '1' : '0';
+    (void)!write(ready[1], &c, 1);
+    pause();
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, '1');
+  // The writer waits on the held mutex; the owner's death hands it over.
+  pid_t writer = start("after-death", 10);
+  usleep(300000);
+  kill(holder, SIGKILL);
+  wait(holder);
+  EXPECT_EQ(wait(writer), 0);
+  EXPECT_EQ(census()["after-death"], 10u);
+}
+
+}  // namespace
+}  // namespace zel::testing

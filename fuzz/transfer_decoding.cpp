@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "DwEnum.h"
 #include "Encodings.h"
 
 namespace {
@@ -27,7 +28,7 @@ void Check(int (*decode)(LPCSTR, DWORD, LPSTR, DWORD*), DWORD (*bound)(DWORD), i
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Check(DecodeQuotedPrintable, QuotedPrintableDecodedMax, 5, data, size);
-  Check(DecodeBase64, Base64DecodedMax, 6, data, size);
+  Check(DecodeQuotedPrintable, QuotedPrintableDecodedMax, eCteQuotedPrintable, data, size);
+  Check(DecodeBase64, Base64DecodedMax, eCteBase64, data, size);
   return 0;
 }

@@ -19,45 +19,49 @@ namespace {
 
 struct FieldClass {
   const char* pszName;
+  DWORD cbName;
   int iClassId;
 };
 
+#define FIELD_CLASS(name, id) {name, sizeof(name) - 1, id}
+
 const FieldClass g_fieldClasses[] = {
-    {"to", kCidAddressList},
-    {"cc", kCidAddressList},
-    {"bcc", kCidAddressList},
-    {"reply-to", kCidAddressList},
-    {"resent-to", kCidAddressList},
-    {"resent-cc", kCidAddressList},
-    {"resent-bcc", kCidAddressList},
-    {"resent-reply-to", kCidAddressList},
-    {"from", kCidMailboxList},
-    {"resent-from", kCidMailboxList},
-    {"sender", kCidMailbox},
-    {"resent-sender", kCidMailbox},
-    {"return-path", kCidMailbox},
-    {"date", kCidDateTime},
-    {"resent-date", kCidDateTime},
-    {"message-id", kCidMsgId},
-    {"resent-message-id", kCidMsgId},
-    {"content-id", kCidMsgId},
-    {"content-type", kCidMediaType},
-    {"content-transfer-encoding", kCidMechanism},
-    {"content-disposition", kCidDispositionType},
-    {"received", kCidStamp},
+    FIELD_CLASS("to", kCidAddressList),
+    FIELD_CLASS("cc", kCidAddressList),
+    FIELD_CLASS("bcc", kCidAddressList),
+    FIELD_CLASS("reply-to", kCidAddressList),
+    FIELD_CLASS("resent-to", kCidAddressList),
+    FIELD_CLASS("resent-cc", kCidAddressList),
+    FIELD_CLASS("resent-bcc", kCidAddressList),
+    FIELD_CLASS("resent-reply-to", kCidAddressList),
+    FIELD_CLASS("from", kCidMailboxList),
+    FIELD_CLASS("resent-from", kCidMailboxList),
+    FIELD_CLASS("sender", kCidMailbox),
+    FIELD_CLASS("resent-sender", kCidMailbox),
+    FIELD_CLASS("return-path", kCidMailbox),
+    FIELD_CLASS("date", kCidDateTime),
+    FIELD_CLASS("resent-date", kCidDateTime),
+    FIELD_CLASS("message-id", kCidMsgId),
+    FIELD_CLASS("resent-message-id", kCidMsgId),
+    FIELD_CLASS("content-id", kCidMsgId),
+    FIELD_CLASS("content-type", kCidMediaType),
+    FIELD_CLASS("content-transfer-encoding", kCidMechanism),
+    FIELD_CLASS("content-disposition", kCidDispositionType),
+    FIELD_CLASS("received", kCidStamp),
 };
 
 BOOL IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-DwField::DwField() : m_pFieldBody(nullptr) { SetClass(kCidField, "DwField"); }
+DwField::DwField() : m_pFieldBody(nullptr), m_bBodyPending(false) { SetClass(kCidField, "DwField"); }
 
 DwField::DwField(const DwField& other)
     : DwMessageComponent(other),
       m_fieldName(other.m_fieldName),
       m_fieldBody(other.m_fieldBody),
-      m_pFieldBody(nullptr) {
+      m_pFieldBody(nullptr),
+      m_bBodyPending(other.m_bBodyPending) {
   if (other.m_pFieldBody) {
     m_pFieldBody = (DwFieldBody*)other.m_pFieldBody->Clone();
     if (m_pFieldBody) m_pFieldBody->SetParent(this);
@@ -65,7 +69,7 @@ DwField::DwField(const DwField& other)
 }
 
 DwField::DwField(const DwString& str, DwMessageComponent* pParent)
-    : DwMessageComponent(str, pParent), m_pFieldBody(nullptr) {
+    : DwMessageComponent(str, pParent), m_pFieldBody(nullptr), m_bBodyPending(false) {
   SetClass(kCidField, "DwField");
 }
 
@@ -95,8 +99,17 @@ void DwField::Parse() {
     m_fieldBody = DwString();
   }
   delete m_pFieldBody;
-  m_pFieldBody = FieldBodyFor(m_fieldName, m_fieldBody, this);
-  if (m_pFieldBody) m_pFieldBody->Parse();
+  m_pFieldBody = nullptr;
+  m_bBodyPending = true;
+}
+
+DwFieldBody* DwField::FieldBody() const {
+  if (m_bBodyPending) {
+    m_bBodyPending = false;
+    m_pFieldBody = FieldBodyFor(m_fieldName, m_fieldBody, const_cast<DwField*>(this));
+    if (m_pFieldBody) m_pFieldBody->Parse();
+  }
+  return m_pFieldBody;
 }
 
 void DwField::Assemble() {
@@ -115,6 +128,7 @@ void DwField::Assemble() {
 }
 
 void DwField::SetFieldNameStr(const DwString& str) {
+  FieldBody();  // a parsed body still to be built takes its class from the old name
   m_fieldName = str;
   SetModified();
 }
@@ -123,10 +137,12 @@ void DwField::SetFieldBodyStr(const DwString& str) {
   m_fieldBody = str;
   delete m_pFieldBody;
   m_pFieldBody = nullptr;
+  m_bBodyPending = false;
   SetModified();
 }
 
 void DwField::SetFieldBody(DwFieldBody* pBody) {
+  m_bBodyPending = false;
   if (pBody == m_pFieldBody) return;
   delete m_pFieldBody;
   m_pFieldBody = pBody;
@@ -136,7 +152,7 @@ void DwField::SetFieldBody(DwFieldBody* pBody) {
 
 int DwField::FieldBodyClassFor(const char* pName, DWORD cbName) {
   for (const FieldClass& fc : g_fieldClasses) {
-    if (strlen(fc.pszName) == cbName && DwStrncasecmp(fc.pszName, pName, cbName) == 0) return fc.iClassId;
+    if (fc.cbName == cbName && DwStrncasecmp(fc.pszName, pName, cbName) == 0) return fc.iClassId;
   }
   return kCidText;
 }

@@ -1,6 +1,8 @@
 // One header field: its name, its body text and its parsed body, whose class follows from
 // the name (FieldBodyFor). Changing the body text drops the parsed body, so that the new
-// text is written as it was given.
+// text is written as it was given. The parsed body of a parsed field is built when it is
+// first asked for: most fields of a message are never looked at, and a parsed body that
+// nobody asked for could not have changed the field.
 #pragma once
 
 #include "DwFieldBody.h"
@@ -24,7 +26,9 @@ class DwField : public DwMessageComponent {
   const DwString& FieldBodyStr() const { return m_fieldBody; }
   // Sets the body text and deletes the parsed body.
   void SetFieldBodyStr(const DwString& str);
-  DwFieldBody* FieldBody() const { return m_pFieldBody; }
+  // The parsed body (built and parsed on first use after Parse), or null when it was
+  // dropped or cannot be allocated.
+  DwFieldBody* FieldBody() const;
   // Takes ownership of pBody (which may be null) and deletes the old parsed body.
   void SetFieldBody(DwFieldBody* pBody);
 
@@ -38,5 +42,7 @@ class DwField : public DwMessageComponent {
  private:
   DwString m_fieldName;
   DwString m_fieldBody;
-  DwFieldBody* m_pFieldBody;
+  mutable DwFieldBody* m_pFieldBody;
+  // Parse has run and the parsed body is still to be built from m_fieldBody.
+  mutable bool m_bBodyPending;
 };

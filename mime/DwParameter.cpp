@@ -88,8 +88,9 @@ void DwParseParameters(DwRfc1521Tokenizer& tkzr, DwNodeList<DwParameter>* pList,
     if (tkzr.Type() != eTkToken) continue;  // no attribute: on to the next ';'
     DWORD dwStart = tkzr.TokenStart();
     DwString attribute = tkzr.Token();
+    // On to the '=', but not past the ';' of the next parameter.
     tkzr.Next();
-    SkipComments(tkzr);
+    while (tkzr.Type() > eTkNull && !tkzr.IsSpecial('=') && !tkzr.IsSpecial(';')) tkzr.Next();
     if (!tkzr.IsSpecial('=')) continue;
     tkzr.Next();
     SkipComments(tkzr);

@@ -12,13 +12,13 @@
 namespace {
 
 const char* const g_apszClauses[6] = {"from", "by", "via", "with", "id", "for"};
+const DWORD g_acbClauses[6] = {4, 2, 3, 4, 2, 3};
 
 int ClauseOf(const DwTokenizer& tkzr) {
   if (tkzr.Type() != eTkAtom) return -1;
   for (int i = 0; i < 6; ++i) {
-    const char* pszName = g_apszClauses[i];
-    DWORD cb = (DWORD)strlen(pszName);
-    if (tkzr.TokenLength() == cb && DwStrncasecmp(tkzr.TokenData(), pszName, cb) == 0) return i;
+    DWORD cb = g_acbClauses[i];
+    if (tkzr.TokenLength() == cb && DwStrncasecmp(tkzr.TokenData(), g_apszClauses[i], cb) == 0) return i;
   }
   return -1;
 }

@@ -80,6 +80,26 @@ DwString::DwString(const DwString& str) : m_pRep(str.m_pRep), m_dwStart(str.m_dw
   AddRef(m_pRep);
 }
 
+DwString::DwString(DwString&& str) noexcept
+    : m_pRep(str.m_pRep), m_dwStart(str.m_dwStart), m_dwLength(str.m_dwLength) {
+  str.m_pRep = &g_emptyRep;
+  str.m_dwStart = 0;
+  str.m_dwLength = 0;
+}
+
+DwString& DwString::operator=(DwString&& str) noexcept {
+  if (this != &str) {
+    Release(m_pRep);
+    m_pRep = str.m_pRep;
+    m_dwStart = str.m_dwStart;
+    m_dwLength = str.m_dwLength;
+    str.m_pRep = &g_emptyRep;
+    str.m_dwStart = 0;
+    str.m_dwLength = 0;
+  }
+  return *this;
+}
+
 DwString::DwString(const DwString& str, DWORD dwPos, DWORD dwLen) {
   if (dwPos > str.m_dwLength) dwPos = str.m_dwLength;
   if (dwLen > str.m_dwLength - dwPos) dwLen = str.m_dwLength - dwPos;

@@ -19,6 +19,8 @@ class DwString {
 
   DwString();
   DwString(const DwString& str);
+  // Takes over the buffer without touching its count; str is left empty.
+  DwString(DwString&& str) noexcept;
   DwString(const DwString& str, DWORD dwPos, DWORD dwLen = npos);
   DwString(const char* psz);
   DwString(const char* pBuf, DWORD cbBuf);
@@ -31,6 +33,7 @@ class DwString {
   virtual void Reserved2() {}
 
   DwString& operator=(const DwString& str) { return assign(str); }
+  DwString& operator=(DwString&& str) noexcept;
   DwString& operator=(const char* psz) { return assign(psz); }
 
   DwString& assign(const DwString& str);

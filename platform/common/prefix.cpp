@@ -15,6 +15,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <sstream>
 #include <vector>
 
@@ -97,22 +100,83 @@ std::vector<std::u16string> NormalComponents(std::u16string_view rest) {
   return parts;
 }
 
+// The names of a folder, kept while the folder's change time stays the same: looking for
+// a name that is not there (a log file about to be created, a missing value file) would
+// otherwise read the whole folder every time.
+class Listing {
+ public:
+  std::optional<std::u16string> Find(const std::u16string& name) const {
+    std::optional<std::u16string> best;
+    for (const auto& original : names_)
+      if (EqualsNoCase(original, name) && (!best || original < *best)) best = original;
+    return best;
+  }
+  std::vector<std::u16string> names_;
+};
+
+struct ListingCache {
+  std::mutex lock;
+  struct Entry {
+    struct stat seen;
+    timespec read;  // when the listing was taken
+    std::shared_ptr<const Listing> listing;
+  };
+  std::unordered_map<std::string, Entry> entries;
+};
+
+std::shared_ptr<const Listing> ReadListing(const std::string& dir) {
+  auto listing = std::make_shared<Listing>();
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string_view candidate = e->d_name;
+      if (candidate == "." || candidate == "..") continue;
+      listing->names_.push_back(ToUtf16(candidate));
+    }
+    closedir(d);
+  }
+  return listing;
+}
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Whether `later` is at least 50 ms after `earlier`: folder times advance in clock ticks, so
+// two changes a tick apart may carry one time, and only a listing taken well after the
+// folder's last change is known to include it.
+bool WellAfter(const timespec& later, const timespec& earlier) {
+  int64_t ns = (static_cast<int64_t>(later.tv_sec) - earlier.tv_sec) * 1000000000 + (later.tv_nsec - earlier.tv_nsec);
+  return ns > 50000000;
+}
+
+std::shared_ptr<const Listing> ListingOf(const std::string& dir) {
+  static ListingCache* cache = new ListingCache;  // never destroyed: used until exit
+  struct stat now = {};
+  if (stat(dir.c_str(), &now) != 0) return std::make_shared<Listing>();
+  {
+    std::lock_guard guard(cache->lock);
+    auto it = cache->entries.find(dir);
+    if (it != cache->entries.end() && it->second.seen.st_ino == now.st_ino &&
+        SameTime(it->second.seen.st_mtim, now.st_mtim) && SameTime(it->second.seen.st_ctim, now.st_ctim) &&
+        WellAfter(it->second.read, now.st_mtim))
+      return it->second.listing;
+  }
+  timespec read = {};
+  clock_gettime(CLOCK_REALTIME, &read);
+  auto listing = ReadListing(dir);
+  std::lock_guard guard(cache->lock);
+  if (cache->entries.size() > 256) cache->entries.clear();
+  cache->entries[dir] = {now, read, listing};
+  return listing;
+}
+
 // The entry of folder `dir` whose name equals `name` ignoring case: the exact spelling when
 // it exists, else the first match in byte order so that the answer is stable.
 std::optional<std::string> FindEntry(const std::string& dir, const std::u16string& name) {
   std::string exact = ToUtf8(name);
   std::string probe = (dir == "/" ? "" : dir) + "/" + exact;
   if (faccessat(AT_FDCWD, probe.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) return exact;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return std::nullopt;
-  std::optional<std::string> best;
-  while (dirent* e = readdir(d)) {
-    std::string_view candidate = e->d_name;
-    if (candidate == "." || candidate == "..") continue;
-    if (EqualsNoCase(ToUtf16(candidate), name) && (!best || candidate < *best)) best = std::string(candidate);
-  }
-  closedir(d);
-  return best;
+  std::optional<std::u16string> found = ListingOf(dir)->Find(name);
+  if (!found) return std::nullopt;
+  return ToUtf8(*found);
 }
 
 std::string CanonicalOrSelf(const std::string& path) {
@@ -171,7 +235,12 @@ void Ensure() {
 }
 
 void EnsureOnce() {
+  // Once per prefix and thread: every file function calls this.
+  thread_local std::string ensured;
+  std::string root = Root();
+  if (root == ensured) return;
   if (access(MachineFile().c_str(), F_OK) != 0) Ensure();
+  ensured = root;
 }
 
 std::u16string FolderPath(Folder folder) {
@@ -218,8 +287,26 @@ std::optional<std::string> ToHost(std::u16string_view windowsPath) {
     default:
       return std::nullopt;
   }
+  std::vector<std::u16string> parts = NormalComponents(windowsPath.substr(2));
+  // Most paths are spelt as they are stored: one probe settles them. Next most common is
+  // a new entry in an existing folder: only its last component needs a search.
+  std::string exact = host;
+  for (const auto& part : parts) {
+    if (exact != "/") exact += '/';
+    exact += ToUtf8(part);
+  }
+  if (faccessat(AT_FDCWD, exact.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) return exact;
+  if (!parts.empty()) {
+    size_t slash = exact.rfind('/');
+    std::string parent = slash == 0 ? std::string("/") : exact.substr(0, slash);
+    if (parts.size() == 1 || faccessat(AT_FDCWD, parent.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (parts.size() == 1) parent = host;
+      std::optional<std::string> entry = FindEntry(parent, parts.back());
+      return (parent == "/" ? "" : parent) + "/" + (entry ? *entry : ToUtf8(parts.back()));
+    }
+  }
   bool existing = true;  // whether `host` names something on disk so far
-  for (const std::u16string& part : NormalComponents(windowsPath.substr(2))) {
+  for (const std::u16string& part : parts) {
     std::optional<std::string> entry;
     if (existing) entry = FindEntry(host, part);
     existing = entry.has_value();
@@ -249,12 +336,29 @@ std::u16string ToWindows(std::string_view hostPath) {
   return path == "/" ? u"Z:\\" : u"Z:" + Backslashed(path);
 }
 
-std::string MachineValue(std::string_view key, std::string_view fallback) {
-  std::ifstream in(MachineFile(), std::ios::binary);
-  if (!in) return std::string(fallback);
+namespace {
+
+// The machine file, parsed once and read again only when it changes on disk: code-page
+// and version queries ask for its values on hot paths.
+struct MachineCache {
+  std::mutex lock;
+  std::string path;
+  struct stat seen = {};
+  bool valid = false;
+  std::vector<std::pair<std::string, std::string>> values;
+};
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+std::vector<std::pair<std::string, std::string>> ParseMachineFile(const std::string& file) {
+  std::vector<std::pair<std::string, std::string>> values;
+  std::ifstream in(file, std::ios::binary);
   std::string line;
   bool inMachine = false;
-  while (std::getline(in, line)) {
+  while (in && std::getline(in, line)) {
     std::string t = Trim(line);
     if (t.empty() || t[0] == ';' || t[0] == '#') continue;
     if (t.front() == '[') {
@@ -263,16 +367,42 @@ std::string MachineValue(std::string_view key, std::string_view fallback) {
       continue;
     }
     size_t eq = t.find('=');
-    if (!inMachine || eq == std::string::npos) continue;
-    if (EqualsAsciiNoCase(Trim(t.substr(0, eq)), key)) return Trim(t.substr(eq + 1));
+    if (inMachine && eq != std::string::npos) values.emplace_back(Trim(t.substr(0, eq)), Trim(t.substr(eq + 1)));
   }
+  return values;
+}
+
+}  // namespace
+
+std::string MachineValue(std::string_view key, std::string_view fallback) {
+  static MachineCache* cache = new MachineCache;  // never destroyed: used until exit
+  std::string file = MachineFile();
+  struct stat now = {};
+  bool exists = stat(file.c_str(), &now) == 0;
+  std::lock_guard guard(cache->lock);
+  if (!exists) {
+    cache->valid = false;
+    return std::string(fallback);
+  }
+  if (!cache->valid || cache->path != file || !SameFile(cache->seen, now)) {
+    cache->values = ParseMachineFile(file);
+    cache->path = file;
+    cache->seen = now;
+    cache->valid = true;
+  }
+  for (const auto& [name, value] : cache->values)
+    if (EqualsAsciiNoCase(name, key)) return value;
   return std::string(fallback);
 }
 
 std::string StateDir() {
+  thread_local std::string created;
   std::string dir = Root() + "/.state";
-  std::error_code ec;
-  fs::create_directories(dir, ec);
+  if (dir != created) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    created = dir;
+  }
   return dir;
 }
 

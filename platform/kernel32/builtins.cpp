@@ -4,6 +4,7 @@
 // tables' own numbering, except SHFolder.dll's, which keeps its two well-known ones.
 #include "kernel32/modules.h"
 #include "win/shlobj.h"
+#include "win/wintrust.h"
 
 #define ZEL_WEAK(fn) decltype(fn) fn __attribute__((weak));
 #define ZEL_EXPORT(fn, ordinal) {#fn, ordinal, reinterpret_cast<FARPROC>(&fn)}
@@ -30,7 +31,11 @@ ZEL_WEAK(HeapSize) ZEL_WEAK(LocalAlloc) ZEL_WEAK(LocalFree) ZEL_WEAK(lstrlenW) Z
 ZEL_WEAK(lstrcmpiW) ZEL_WEAK(lstrcmpiA) ZEL_WEAK(MultiByteToWideChar) ZEL_WEAK(WideCharToMultiByte)
 ZEL_WEAK(GetACP) ZEL_WEAK(GetOEMCP) ZEL_WEAK(IsValidCodePage) ZEL_WEAK(GetThreadLocale)
 ZEL_WEAK(GetUserDefaultLCID) ZEL_WEAK(GetSystemDefaultLCID) ZEL_WEAK(GetLocaleInfoW) ZEL_WEAK(GetLocaleInfoA)
-ZEL_WEAK(SHGetFolderPathW)
+ZEL_WEAK(SHGetFolderPathW) ZEL_WEAK(GetModuleHandleExW) ZEL_WEAK(FindResourceW) ZEL_WEAK(LoadResource)
+ZEL_WEAK(LockResource) ZEL_WEAK(SizeofResource) ZEL_WEAK(FreeResource)
+ZEL_WEAK(LoadStringW) ZEL_WEAK(LoadImageW) ZEL_WEAK(LoadBitmapW) ZEL_WEAK(MessageBoxW) ZEL_WEAK(GetObjectW)
+ZEL_WEAK(DeleteObject) ZEL_WEAK(GetDIBits) ZEL_WEAK(GetFileVersionInfoSizeW) ZEL_WEAK(GetFileVersionInfoW)
+ZEL_WEAK(VerQueryValueW) ZEL_WEAK(WinVerifyTrust)
 
 namespace zel {
 namespace {
@@ -64,7 +69,9 @@ const BuiltinExport kKernel32[] = {
     ZEL_EXPORT(SetLastError, 74), ZEL_EXPORT(Sleep, 75), ZEL_EXPORT(WaitForSingleObject, 76),
     ZEL_EXPORT(WideCharToMultiByte, 77), ZEL_EXPORT(WriteFile, 78), ZEL_EXPORT(WritePrivateProfileStringA, 79),
     ZEL_EXPORT(WritePrivateProfileStructA, 80), ZEL_EXPORT(lstrcmpiA, 81), ZEL_EXPORT(lstrcmpiW, 82),
-    ZEL_EXPORT(lstrlenA, 83), ZEL_EXPORT(lstrlenW, 84),
+    ZEL_EXPORT(lstrlenA, 83), ZEL_EXPORT(lstrlenW, 84), ZEL_EXPORT(GetModuleHandleExW, 85),
+    ZEL_EXPORT(FindResourceW, 86), ZEL_EXPORT(LoadResource, 87), ZEL_EXPORT(LockResource, 88),
+    ZEL_EXPORT(SizeofResource, 89), ZEL_EXPORT(FreeResource, 90),
 };
 
 const BuiltinExport kShell32[] = {
@@ -75,10 +82,30 @@ const BuiltinExport kShFolder[] = {
     ZEL_EXPORT(SHGetFolderPathW, 2),
 };
 
+const BuiltinExport kUser32[] = {
+    ZEL_EXPORT(LoadBitmapW, 1), ZEL_EXPORT(LoadImageW, 2), ZEL_EXPORT(LoadStringW, 3), ZEL_EXPORT(MessageBoxW, 4),
+};
+
+const BuiltinExport kGdi32[] = {
+    ZEL_EXPORT(DeleteObject, 1), ZEL_EXPORT(GetDIBits, 2), ZEL_EXPORT(GetObjectW, 3),
+};
+
+const BuiltinExport kVersion[] = {
+    ZEL_EXPORT(GetFileVersionInfoSizeW, 1), ZEL_EXPORT(GetFileVersionInfoW, 2), ZEL_EXPORT(VerQueryValueW, 3),
+};
+
+const BuiltinExport kWintrust[] = {
+    ZEL_EXPORT(WinVerifyTrust, 1),
+};
+
 const BuiltinModuleInfo kBuiltins[] = {
     {u"kernel32.dll", kKernel32, true},
     {u"shell32.dll", kShell32, false},
     {u"SHFolder.dll", kShFolder, false},
+    {u"user32.dll", kUser32, false},
+    {u"gdi32.dll", kGdi32, false},
+    {u"version.dll", kVersion, false},
+    {u"wintrust.dll", kWintrust, false},
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -160,24 +161,23 @@ constexpr size_t kPageCount = std::size(kPages);
 
 // Bytes that Windows maps and ICU's table leaves unassigned (or maps otherwise); they
 // convert both ways.
-struct PageExtras {
-  UINT id;
-  std::initializer_list<Extra> extras;
-};
-const PageExtras kExtras[] = {
-    {852, {{0xAA, 0x00AC}}},
-    {932, {{0x80, 0x0080}, {0xA0, 0xF8F0}, {0xFD, 0xF8F1}, {0xFE, 0xF8F2}, {0xFF, 0xF8F3}}},
-    {1253, {{0xAA, 0xF8F9}, {0xD2, 0xF8FA}, {0xFF, 0xF8FB}}},
-    {1255,
-     {{0xCA, 0x05BA}, {0xD9, 0xF88D}, {0xDA, 0xF88E}, {0xDB, 0xF88F}, {0xDC, 0xF890}, {0xDD, 0xF891},
-      {0xDE, 0xF892}, {0xDF, 0xF893}, {0xFB, 0xF894}, {0xFC, 0xF895}, {0xFF, 0xF896}}},
-    {1257, {{0xA1, 0xF8FC}, {0xA5, 0xF8FD}}},
-};
+constexpr Extra kExtras852[] = {{0xAA, 0x00AC}};
+constexpr Extra kExtras932[] = {{0x80, 0x0080}, {0xA0, 0xF8F0}, {0xFD, 0xF8F1}, {0xFE, 0xF8F2}, {0xFF, 0xF8F3}};
+constexpr Extra kExtras1253[] = {{0xAA, 0xF8F9}, {0xD2, 0xF8FA}, {0xFF, 0xF8FB}};
+constexpr Extra kExtras1255[] = {{0xCA, 0x05BA}, {0xD9, 0xF88D}, {0xDA, 0xF88E}, {0xDB, 0xF88F},
+                                 {0xDC, 0xF890}, {0xDD, 0xF891}, {0xDE, 0xF892}, {0xDF, 0xF893},
+                                 {0xFB, 0xF894}, {0xFC, 0xF895}, {0xFF, 0xF896}};
+constexpr Extra kExtras1257[] = {{0xA1, 0xF8FC}, {0xA5, 0xF8FD}};
 
-std::initializer_list<Extra> ExtrasOf(UINT id) {
-  for (const auto& e : kExtras)
-    if (e.id == id) return e.extras;
-  return {};
+std::span<const Extra> ExtrasOf(UINT id) {
+  switch (id) {
+    case 852: return kExtras852;
+    case 932: return kExtras932;
+    case 1253: return kExtras1253;
+    case 1255: return kExtras1255;
+    case 1257: return kExtras1257;
+    default: return {};
+  }
 }
 
 const CodePage* FindPage(UINT id) {
@@ -249,6 +249,12 @@ void AddBestFit(SbcsTable& table, UConverter* conv) {
     if (table.bestFit[c] != kNone || U_IS_SURROGATE(c) || (c >= 0xAC00 && c <= 0xD7A3)) continue;
     UChar parts[8];
     err = U_ZERO_ERROR;
+    // A canonical singleton (ANGSTROM SIGN) is the character it stands for.
+    if (unorm2_getRawDecomposition(nfd, c, parts, 8, &err) == 1 && U_SUCCESS(err) && table.exact[parts[0]] != kNone) {
+      table.bestFit[c] = table.exact[parts[0]];
+      continue;
+    }
+    err = U_ZERO_ERROR;
     int32_t n = unorm2_getDecomposition(nfd, c, parts, 8, &err);
     if (U_FAILURE(err) || n < 2 || table.exact[parts[0]] == kNone) continue;
     bool marksOnly = true;
@@ -311,10 +317,12 @@ std::unique_ptr<SbcsTable> BuildSymbolTable() {
 }
 
 // What each page turned out to be, decided once per process: a table, or ICU per thread.
+// A table is never freed, like Windows' code-page tables: a thread that converts while
+// the process exits must not find it gone.
 struct PageState {
   std::once_flag once;
   bool valid = false;
-  std::unique_ptr<SbcsTable> table;
+  const SbcsTable* table = nullptr;
 };
 PageState gStates[kPageCount];
 
@@ -325,14 +333,14 @@ PageState& StateOf(const CodePage& page) {
       case Engine::Utf7:
       case Engine::Utf8: state.valid = true; break;
       case Engine::Symbol:
-        state.table = BuildSymbolTable();
+        state.table = BuildSymbolTable().release();
         state.valid = true;
         break;
       case Engine::Icu:
         if (ConverterPtr conv = OpenConverter(page.icu)) {
           state.valid = true;
           if (ucnv_getMaxCharSize(conv.get()) == 1 && ucnv_getType(conv.get()) != UCNV_ISO_2022)
-            state.table = BuildSbcsTable(page, conv.get());
+            state.table = BuildSbcsTable(page, conv.get()).release();
         }
         break;
     }
@@ -822,7 +830,7 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteSt
     case Engine::Utf7: Utf7ToUnicode(in, out); break;
     case Engine::Symbol:
     case Engine::Icu:
-      if (const SbcsTable* table = StateOf(*page).table.get()) {
+      if (const SbcsTable* table = StateOf(*page).table) {
         out.resize(in.size());
         const bool glyphs = page->oem && (dwFlags & MB_USEGLYPHCHARS);
         for (size_t i = 0; i < in.size(); ++i) {
@@ -883,7 +891,7 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharSt
     case Engine::Utf7: UnicodeToUtf7(in, out); break;
     case Engine::Symbol:
     case Engine::Icu:
-      if (const SbcsTable* table = StateOf(*page).table.get()) {
+      if (const SbcsTable* table = StateOf(*page).table) {
         const std::vector<uint16_t>& map = bestFit ? table->bestFit : table->exact;
         BYTE fallback = lpDefaultChar ? static_cast<BYTE>(*lpDefaultChar) : table->defaultChar;
         out.resize(in.size());

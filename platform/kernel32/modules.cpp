@@ -1,23 +1,54 @@
-// The module list and the functions on it: LoadLibrary(Ex)W, GetModuleHandleW,
+// The module list and the functions on it: LoadLibrary(Ex)W, GetModuleHandle(Ex)W,
 // GetProcAddress, FreeLibrary, GetModuleFileNameW, DisableThreadLibraryCalls. Modules are
-// found by name ("SHFolder", "shfolder.dll"), ignoring case, or by path.
+// found by name ("SHFolder", "shfolder.dll"), ignoring case, or by path. A DLL file is an
+// ELF shared object: dlopen'ed privately (RTLD_LOCAL), so that two DLLs never see each
+// other's symbols, with its DllMain called as Windows calls it (zel/dllexport.h).
 #include "kernel32/modules.h"
 
+#include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "common/layout.h"
 #include "kernel32/paths.h"
+#include "zel/dllexport.h"
 #include "zel/prefix.h"
 #include "zel/text.h"
 
 namespace zel {
 namespace {
+
+using EntryPoint = BOOL(WINAPI*)(HINSTANCE, DWORD, LPVOID);
+
+// The ELF object (link map) that holds an address, or null.
+const link_map* ObjectOf(const void* address) {
+  Dl_info info;
+  void* map = nullptr;
+  if (!address || !dladdr1(address, &info, &map, RTLD_DL_LINKMAP)) return nullptr;
+  return static_cast<const link_map*>(map);
+}
+
+const link_map* MainProgram() {
+  static const link_map* map = [] {
+    link_map* m = nullptr;
+    if (void* self = dlopen(nullptr, RTLD_LAZY)) dlinfo(self, RTLD_DI_LINKMAP, &m);
+    return m;
+  }();
+  return map;
+}
+
+const link_map* PlatformLibrary() {
+  static const char marker = 0;
+  static const link_map* map = ObjectOf(&marker);
+  return map;
+}
 
 class BuiltinModule : public Module {
  public:
@@ -34,17 +65,94 @@ class BuiltinModule : public Module {
       if (ordinal == e.ordinal) return e.proc;
     return nullptr;
   }
+  // The platform library's code counts as kernel32's, the module that is always there.
+  bool Contains(const void* address) const override {
+    return EqualsNoCase(info_.fileName, u"kernel32.dll") && ObjectOf(address) == PlatformLibrary();
+  }
 
  private:
   const BuiltinModuleInfo& info_;
 };
 
-// The running program: it exports nothing that GetProcAddress could find.
+// The running program: it exports nothing that GetProcAddress could find, and its
+// resources come from its file, read on first use.
 class ExecutableModule : public Module {
  public:
   using Module::Module;
   FARPROC Export(std::string_view) const override { return nullptr; }
   FARPROC ExportByOrdinal(WORD) const override { return nullptr; }
+  bool Contains(const void* address) const override { return ObjectOf(address) == MainProgram(); }
+  const ResourceSection* Resources() override {
+    if (!read_) {
+      read_ = true;
+      if (auto image = ReadImage("/proc/self/exe")) resources_ = std::move(image->resources);
+    }
+    return resources_ ? &*resources_ : nullptr;
+  }
+
+ private:
+  bool read_ = false;
+  std::optional<ResourceSection> resources_;
+};
+
+// A module file mapped for its resources only: no code of it runs.
+class DataFileModule : public Module {
+ public:
+  DataFileModule(std::u16string path, std::optional<ResourceSection> resources)
+      : Module(std::move(path), true), resources_(std::move(resources)) {}
+  FARPROC Export(std::string_view) const override { return nullptr; }
+  FARPROC ExportByOrdinal(WORD) const override { return nullptr; }
+  const ResourceSection* Resources() override { return resources_ ? &*resources_ : nullptr; }
+
+ private:
+  std::optional<ResourceSection> resources_;
+};
+
+// A DLL: an ELF shared object opened with dlopen.
+class DllModule : public Module {
+ public:
+  DllModule(std::u16string path, void* library, std::optional<ResourceSection> resources)
+      : Module(std::move(path)), library_(library), resources_(std::move(resources)) {
+    dlinfo(library_, RTLD_DI_LINKMAP, &map_);
+    entry_ = reinterpret_cast<EntryPoint>(OwnSymbol("DllMain"));
+    // A C++ definition that did not see the C declaration of zel/dllexport.h.
+    if (!entry_) entry_ = reinterpret_cast<EntryPoint>(OwnSymbol("_Z7DllMainP11HINSTANCE__jPv"));
+    ordinals_ = static_cast<const ZelOrdinalExport*>(OwnSymbol(ZEL_ORDINAL_TABLE_NAME));
+  }
+
+  void* library() const { return library_; }
+
+  FARPROC Export(std::string_view name) const override {
+    return reinterpret_cast<FARPROC>(OwnSymbol(std::string(name).c_str()));
+  }
+  FARPROC ExportByOrdinal(WORD ordinal) const override {
+    for (const ZelOrdinalExport* e = ordinals_; e && e->ordinal; ++e)
+      if (e->ordinal == ordinal) return e->proc;
+    return nullptr;
+  }
+  bool Contains(const void* address) const override { return map_ && ObjectOf(address) == map_; }
+  const ResourceSection* Resources() override { return resources_ ? &*resources_ : nullptr; }
+
+  BOOL Notify(DWORD reason) { return entry_ ? entry_(reinterpret_cast<HINSTANCE>(handle()), reason, nullptr) : TRUE; }
+
+  void Unload() override {
+    Notify(DLL_PROCESS_DETACH);
+    dlclose(library_);
+  }
+
+ private:
+  // A symbol defined by this object itself: dlsym also searches the libraries it links,
+  // whose symbols a Windows DLL would not export.
+  void* OwnSymbol(const char* name) const {
+    void* symbol = dlsym(library_, name);
+    return symbol && map_ && ObjectOf(symbol) == map_ ? symbol : nullptr;
+  }
+
+  void* library_;
+  link_map* map_ = nullptr;
+  EntryPoint entry_ = nullptr;
+  const ZelOrdinalExport* ordinals_ = nullptr;
+  std::optional<ResourceSection> resources_;
 };
 
 std::u16string SystemPath(std::u16string_view fileName) {
@@ -68,6 +176,45 @@ std::u16string ModuleFileName(std::u16string_view name) {
 
 bool HasFolder(std::u16string_view name) { return name.find_first_of(u"\\/:") != std::u16string_view::npos; }
 
+bool IsRegularFile(const std::string& host) {
+  struct stat st;
+  return stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::u16string_view FolderOf(std::u16string_view path) {
+  return path.substr(0, path.size() - LastComponent(path).size());  // keeps the separator
+}
+
+// The file that LoadLibrary loads for a name: a path as given, or a bare name looked for
+// in the executable's folder, the system folder, the Windows folder and the current
+// folder, in that order, as Windows searches. ERROR_MOD_NOT_FOUND when there is none.
+std::optional<ResolvedPath> FindModuleFile(std::u16string_view name, std::u16string_view executable) {
+  std::vector<std::u16string> candidates;
+  if (HasFolder(name)) {
+    candidates.push_back(std::u16string(FolderOf(name)) + ModuleFileName(LastComponent(name)));
+  } else {
+    std::u16string file = ModuleFileName(name);
+    candidates.push_back(std::u16string(FolderOf(executable)) + file);
+    candidates.push_back(SystemPath(file));
+    candidates.push_back(prefix::FolderPath(prefix::Folder::Windows) + u"\\" + file);
+    candidates.push_back(file);  // relative: the current folder
+  }
+  for (const std::u16string& candidate : candidates) {
+    auto resolved = ResolvePath(candidate.c_str());
+    if (resolved && IsRegularFile(resolved->host)) return resolved;
+  }
+  SetLastError(ERROR_MOD_NOT_FOUND);
+  return std::nullopt;
+}
+
+// The Win32 error for a dlopen failure.
+DWORD DlopenError(const char* message) {
+  std::string_view text = message ? message : "";
+  if (text.find("undefined symbol") != std::string_view::npos) return ERROR_PROC_NOT_FOUND;
+  if (text.find("cannot open shared object file") != std::string_view::npos) return ERROR_MOD_NOT_FOUND;
+  return ERROR_BAD_EXE_FORMAT;
+}
+
 class ModuleList {
  public:
   ModuleList() {
@@ -83,37 +230,63 @@ class ModuleList {
     }
   }
 
-  // Module lists are walked while a module's code runs (a DLL's entry point loading
-  // another), so the lock may be taken again by the same thread.
   std::recursive_mutex lock;
 
   Module* executable() { return executable_; }
 
-  Module* Find(HMODULE handle) {
+  // Any module by handle, data files included (the resource functions take both).
+  Module* FindAny(HMODULE handle) {
     if (!handle) return executable_;
     for (auto& m : modules_)
       if (m->handle() == handle) return m.get();
     return nullptr;
   }
 
-  // A loaded module by name or path, as GetModuleHandleW and LoadLibraryW look it up.
+  // A loaded image by handle: data files are not, as on Windows.
+  Module* Find(HMODULE handle) {
+    Module* m = FindAny(handle);
+    return m && !m->dataFile() ? m : nullptr;
+  }
+
+  // A loaded image by name or path, as GetModuleHandleW and LoadLibraryW look it up.
   Module* FindLoaded(std::u16string_view name) {
     if (HasFolder(name)) {
       auto path = ResolvePath(std::u16string(name).c_str());
       if (!path) return nullptr;
       for (auto& m : modules_)
-        if (EqualsNoCase(m->path(), path->windows)) return m.get();
+        if (!m->dataFile() && EqualsNoCase(m->path(), path->windows)) return m.get();
       return nullptr;
     }
     std::u16string file = ModuleFileName(name);
     for (auto& m : modules_)
-      if (EqualsNoCase(LastComponent(m->path()), file)) return m.get();
+      if (!m->dataFile() && EqualsNoCase(LastComponent(m->path()), file)) return m.get();
     return nullptr;
   }
 
-  Module* Add(std::unique_ptr<Module> module) {
+  Module* FindDataFile(std::u16string_view path) {
+    for (auto& m : modules_)
+      if (m->dataFile() && EqualsNoCase(m->path(), path)) return m.get();
+    return nullptr;
+  }
+
+  // The DLL that a dlopen handle belongs to: one file reached by two paths is one module.
+  Module* FindLibrary(void* library) {
+    for (auto& m : modules_)
+      if (auto* dll = dynamic_cast<DllModule*>(m.get()); dll && dll->library() == library) return dll;
+    return nullptr;
+  }
+
+  Module* FindByAddress(const void* address) {
+    for (auto& m : modules_)
+      if (m->Contains(address)) return m.get();
+    return nullptr;
+  }
+
+  template <class T>
+  T* Add(std::unique_ptr<T> module) {
+    T* added = module.get();
     modules_.push_back(std::move(module));
-    return modules_.back().get();
+    return added;
   }
 
   void Remove(Module* module) {
@@ -150,35 +323,82 @@ const BuiltinModuleInfo* FindBuiltin(std::u16string_view name) {
   return nullptr;
 }
 
+HMODULE LoadDataFile(ModuleList& list, const ResolvedPath& file) {
+  if (Module* loaded = list.FindDataFile(file.windows)) {
+    ++loaded->references;
+    return loaded->handle();
+  }
+  auto image = ReadImage(file.host);
+  if (!image) return nullptr;
+  return list.Add(std::make_unique<DataFileModule>(file.windows, std::move(image->resources)))->handle();
+}
+
+HMODULE LoadDll(ModuleList& list, const ResolvedPath& file, bool runEntryPoint) {
+  auto image = ReadImage(file.host);
+  if (!image) return nullptr;
+  if (image->kind != ImageKind::SharedObject) {
+    SetLastError(ERROR_BAD_EXE_FORMAT);
+    return nullptr;
+  }
+  void* library = dlopen(file.host.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    const char* why = dlerror();
+    OutputDebugStringA(("LoadLibrary: " + std::string(why ? why : file.host)).c_str());
+    SetLastError(DlopenError(why));
+    return nullptr;
+  }
+  if (Module* same = list.FindLibrary(library)) {
+    dlclose(library);
+    ++same->references;
+    return same->handle();
+  }
+  // In the list before its entry point runs, so that GetModuleHandleW finds it there.
+  DllModule* dll = list.Add(std::make_unique<DllModule>(file.windows, library, std::move(image->resources)));
+  if (runEntryPoint && !dll->Notify(DLL_PROCESS_ATTACH)) {
+    dll->Unload();  // the detach call Windows makes after a failed attach, then unmapping
+    list.Remove(dll);
+    SetLastError(ERROR_DLL_INIT_FAILED);
+    return nullptr;
+  }
+  return dll->handle();
+}
+
 }  // namespace
+
+std::recursive_mutex& ModuleLock() { return Modules().lock; }
+
+Module* FindModule(HMODULE handle) { return Modules().FindAny(handle); }
+
 }  // namespace zel
 
 HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwFlags) {
   using namespace zel;
-  if (!lpLibFileName || !*lpLibFileName || hFile) {
+  constexpr DWORD kDataFile =
+      LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE | LOAD_LIBRARY_AS_IMAGE_RESOURCE;
+  constexpr DWORD kKnown = kDataFile | DONT_RESOLVE_DLL_REFERENCES | LOAD_WITH_ALTERED_SEARCH_PATH;
+  if (!lpLibFileName || !*lpLibFileName || hFile || (dwFlags & ~kKnown)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   std::u16string_view name(lpLibFileName);
   ModuleList& list = Modules();
   std::lock_guard guard(list.lock);
+  // A module already loaded as an image serves data-file loads too.
   if (Module* loaded = list.FindLoaded(name)) {
     if (!loaded->pinned) ++loaded->references;
     return loaded->handle();
   }
-  if (const BuiltinModuleInfo* info = FindBuiltin(name))
+  bool dataFile = (dwFlags & kDataFile) != 0;
+  if (const BuiltinModuleInfo* info = FindBuiltin(name); info && !dataFile)
     return list.Add(std::make_unique<BuiltinModule>(SystemPath(info->fileName), *info))->handle();
-  // A module file that exists but is not one of ours cannot be run yet.
-  if (HasFolder(name)) {
-    auto path = ResolvePath(lpLibFileName);
-    struct stat st;
-    if (path && stat(path->host.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      SetLastError(ERROR_BAD_EXE_FORMAT);
-      return nullptr;
-    }
+  auto file = FindModuleFile(name, list.executable()->path());
+  if (!file) return nullptr;
+  if (dataFile) return LoadDataFile(list, *file);
+  if (Module* loaded = list.FindLoaded(file->windows)) {  // the bare name found a loaded file
+    if (!loaded->pinned) ++loaded->references;
+    return loaded->handle();
   }
-  SetLastError(ERROR_MOD_NOT_FOUND);
-  return nullptr;
+  return LoadDll(list, *file, !(dwFlags & DONT_RESOLVE_DLL_REFERENCES));
 }
 
 HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName) { return LoadLibraryExW(lpLibFileName, nullptr, 0); }
@@ -190,6 +410,35 @@ HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName) {
   if (zel::Module* module = list.FindLoaded(lpModuleName)) return module->handle();
   SetLastError(ERROR_MOD_NOT_FOUND);
   return nullptr;
+}
+
+BOOL WINAPI GetModuleHandleExW(DWORD dwFlags, LPCWSTR lpModuleName, HMODULE* phModule) {
+  constexpr DWORD kKnown = GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT |
+                           GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS;
+  if (phModule) *phModule = nullptr;
+  bool pin = dwFlags & GET_MODULE_HANDLE_EX_FLAG_PIN;
+  bool keepCount = dwFlags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
+  if (!phModule || (dwFlags & ~kKnown) || (pin && keepCount)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  zel::ModuleList& list = zel::Modules();
+  std::lock_guard guard(list.lock);
+  zel::Module* module = nullptr;
+  if (dwFlags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS)
+    module = list.FindByAddress(lpModuleName);
+  else
+    module = lpModuleName ? list.FindLoaded(lpModuleName) : list.executable();
+  if (!module) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return FALSE;
+  }
+  if (pin)
+    module->pinned = true;
+  else if (!keepCount && !module->pinned)
+    ++module->references;
+  *phModule = module->handle();
+  return TRUE;
 }
 
 FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
@@ -215,7 +464,7 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
 BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
   zel::ModuleList& list = zel::Modules();
   std::lock_guard guard(list.lock);
-  zel::Module* module = hLibModule ? list.Find(hLibModule) : nullptr;
+  zel::Module* module = hLibModule ? list.FindAny(hLibModule) : nullptr;
   if (!module) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return FALSE;

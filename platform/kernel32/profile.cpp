@@ -11,7 +11,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -350,14 +353,52 @@ std::string Encode(const AnyDocument& doc) {
   return bytes;
 }
 
-// Loads a profile file: nullopt (last error set) when it does not exist or cannot be read.
-std::optional<AnyDocument> Load(const std::string& path) {
+// Parsed files of recent reads. Every write replaces a file by renaming a new one over it,
+// so a file whose identity, size and times are unchanged still holds what was parsed; a
+// read then costs one stat instead of an open and a read (the logger reads its settings
+// file for every record).
+struct ReadCache {
+  std::mutex lock;
+  struct Entry {
+    struct stat seen;
+    std::shared_ptr<const AnyDocument> doc;
+  };
+  std::unordered_map<std::string, Entry> entries;
+};
+
+bool Unchanged(const struct stat& a, const struct stat& b) {
+  return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Loads a profile file: null (last error set) when it does not exist or cannot be read.
+std::shared_ptr<const AnyDocument> Load(const std::string& path) {
+  static ReadCache* cache = new ReadCache;  // never destroyed: used until exit
+  struct stat now {};
+  if (stat(path.c_str(), &now) != 0) {  // a missing file needs no open to be missing
+    SetLastError(zel::ErrorFromErrno(errno, path));
+    return nullptr;
+  }
+  {
+    std::lock_guard guard(cache->lock);
+    auto it = cache->entries.find(path);
+    if (it != cache->entries.end() && Unchanged(it->second.seen, now)) return it->second.doc;
+  }
   auto bytes = ReadAll(path);
   if (!bytes) {
     SetLastError(zel::ErrorFromErrno(errno, path));
-    return std::nullopt;
+    return nullptr;
   }
-  return Decode(*bytes);
+  auto doc = std::make_shared<const AnyDocument>(Decode(*bytes));
+  // Only what was read from the file that was stat'ed may be kept.
+  struct stat after {};
+  if (stat(path.c_str(), &after) == 0 && Unchanged(now, after) && static_cast<size_t>(after.st_size) == bytes->size()) {
+    std::lock_guard guard(cache->lock);
+    if (cache->entries.size() > 64) cache->entries.clear();
+    cache->entries[path] = {after, doc};
+  }
+  return doc;
 }
 
 std::string Folder(const std::string& path) {

@@ -93,7 +93,10 @@ TEST_F(LogProcesses, TwoWritersNothingInterleavedOrLost) {
 TEST_F(LogProcesses, KilledWriterLeavesOnlyWholeRecords) {
   pid_t victim = start("victim", 1000000);
   // Let the victim get going, then run a second writer beside it and kill the first.
-  while (!std::filesystem::exists(exeFolder()) || census()["victim"] < 50) usleep(10000);
+  for (int waited = 0; !std::filesystem::exists(exeFolder()) || census()["victim"] < 50; ++waited) {
+    ASSERT_LT(waited, 1000) << "the first writer wrote nothing within 10 s";
+    usleep(10000);
+  }
   pid_t survivor = start("survivor", 1000);
   usleep(50000);
   kill(victim, SIGKILL);

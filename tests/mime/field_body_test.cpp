@@ -74,6 +74,8 @@ TEST(MediaType, Parses) {
       {"text/plain (comment); (c) charset = us-ascii", 2, 2, "text", "plain", "charset=us-ascii", ""},
       {"text/plain; charset", 2, 2, "text", "plain", "", ""},
       {"text/plain; =x; a=; b=1", 2, 2, "text", "plain", "b=1", ""},
+      {"text/plain; a; b=1", 2, 2, "text", "plain", "b=1", ""},  // a pair never reaches past ';'
+      {"text/plain; a b=1", 2, 2, "text", "plain", "a=1", ""},
       {"text/plain charset=x", 2, 2, "text", "plain", "", ""},
       {"text/plain; a=1; a=2", 2, 2, "text", "plain", "a=1;a=2", ""},
       {"text/plain; name=\"unterminated", 2, 2, "text", "plain", "", ""},

@@ -20,7 +20,9 @@ using zel::testing::WriteFile;
 std::u16string Wide(UINT cp, std::string_view bytes, DWORD flags = 0) {
   int n = MultiByteToWideChar(cp, flags, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
   std::u16string out(static_cast<size_t>(n), u'\0');
-  if (n > 0) EXPECT_EQ(MultiByteToWideChar(cp, flags, bytes.data(), static_cast<int>(bytes.size()), out.data(), n), n);
+  if (n > 0) {
+    EXPECT_EQ(MultiByteToWideChar(cp, flags, bytes.data(), static_cast<int>(bytes.size()), out.data(), n), n);
+  }
   return out;
 }
 
@@ -29,10 +31,11 @@ std::string Bytes(UINT cp, std::u16string_view text, DWORD flags = 0, BOOL* used
   int n = WideCharToMultiByte(cp, flags, text.data(), static_cast<int>(text.size()), nullptr, 0, defaultChar,
                               usedDefault);
   std::string out(static_cast<size_t>(n), '\0');
-  if (n > 0)
+  if (n > 0) {
     EXPECT_EQ(WideCharToMultiByte(cp, flags, text.data(), static_cast<int>(text.size()), out.data(), n, defaultChar,
                                   usedDefault),
               n);
+  }
   return out;
 }
 
@@ -149,7 +152,7 @@ TEST(CodePage, Utf7) {
 TEST(CodePage, BestFitAndDefaultCharacter) {
   BOOL used = TRUE;
   // Best fit is on by default: letters with marks lose them, full-width forms narrow.
-  EXPECT_EQ(Bytes(1252, u"\u0100\u0107\uFF21", 0, &used), "AcA");
+  EXPECT_EQ(Bytes(1252, u"\u0100\u0107\uFF21\u212B", 0, &used), "AcA\xC5");
   EXPECT_FALSE(used);
   EXPECT_EQ(Bytes(1252, u"\u0100\u0107\uFF21\u00E9", WC_NO_BEST_FIT_CHARS, &used), "???\xE9");
   EXPECT_TRUE(used);

@@ -78,6 +78,12 @@ TEST_F(FilesTest, DispositionsOnExistingAndMissingFiles) {
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   EXPECT_EQ(Open(Win(u"a*b"), GENERIC_WRITE, 0, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+
+  HANDLE temporary = Open(Win(u"scratch.tmp"), GENERIC_WRITE, 0, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE);
+  ASSERT_NE(temporary, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(std::filesystem::exists(host("scratch.tmp")));
+  CloseHandle(temporary);
+  EXPECT_FALSE(std::filesystem::exists(host("scratch.tmp")));
 }
 
 // The logger's pattern: open or create, move to the end, append; twice through two handles.

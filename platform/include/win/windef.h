@@ -82,6 +82,15 @@ typedef HKEY__* HKEY;
 typedef HKEY* PHKEY;
 struct HWND__;
 typedef HWND__* HWND;
+struct HRSRC__;
+typedef HRSRC__* HRSRC;
+typedef HANDLE HGLOBAL;
+typedef void* HGDIOBJ;
+struct HBITMAP__;
+typedef HBITMAP__* HBITMAP;
+struct HDC__;
+typedef HDC__* HDC;
+typedef DWORD COLORREF;
 
 typedef INT_PTR(WINAPI* FARPROC)();
 
@@ -101,6 +110,7 @@ typedef INT_PTR(WINAPI* FARPROC)();
 #define LOBYTE(w) ((BYTE)((DWORD_PTR)(w) & 0xff))
 #define HIBYTE(w) ((BYTE)((DWORD_PTR)(w) >> 8))
 #define MAKEINTRESOURCEW(i) ((LPWSTR)((ULONG_PTR)((WORD)(i))))
+#define MAKEINTRESOURCEA(i) ((LPSTR)((ULONG_PTR)((WORD)(i))))
 #define IS_INTRESOURCE(p) ((((ULONG_PTR)(p)) >> 16) == 0)
 
 typedef struct _FILETIME {

@@ -7,3 +7,6 @@
 #include "winnls.h"
 #include "winreg.h"
 #include "wincrypt.h"
+#include "wingdi.h"
+#include "winuser.h"
+#include "winver.h"

@@ -1,0 +1,1 @@
+target_link_libraries(bench-${name} PRIVATE zelemail zelmailtool)

@@ -1,0 +1,43 @@
+// GDI objects (bitmaps now; pens, brushes and device contexts with the desktop): a table
+// of their own, apart from kernel handles, so that a stale or foreign handle is refused
+// instead of dereferenced.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "win/windows.h"
+
+namespace zel::gdi {
+
+struct Object {
+  virtual ~Object() = default;
+};
+
+HGDIOBJ InsertObject(std::shared_ptr<Object> object);
+std::shared_ptr<Object> LookupObject(HGDIOBJ handle);
+bool RemoveObject(HGDIOBJ handle);
+
+// A bitmap's pixels, kept as a DIB: rows bottom-up, each padded to 4 bytes, blue first.
+struct Bitmap : Object {
+  LONG width = 0;
+  LONG height = 0;
+  WORD bitsPerPixel = 32;  // 24 or 32
+  bool dibSection = false;  // GetObjectW shows the pixels (bmBits) of a DIB section only
+  std::vector<BYTE> bits;
+
+  LONG stride() const { return (width * bitsPerPixel + 31) / 32 * 4; }
+  // The colour at (x, y), counted from the top-left corner.
+  COLORREF Pixel(LONG x, LONG y) const;
+};
+
+std::shared_ptr<Bitmap> LookupBitmap(HBITMAP handle);
+
+// A bitmap from a packed DIB (BITMAPINFOHEADER and pixels; 24 or 32 bits, BI_RGB), as a
+// 32-bit device-dependent bitmap or as a DIB section of the DIB's depth, stretched to
+// width x height when they are not 0. Null with ERROR_INVALID_DATA for a malformed DIB.
+HBITMAP CreateBitmapFromDib(std::span<const BYTE> dib, bool dibSection, int width, int height);
+
+}  // namespace zel::gdi

@@ -1,0 +1,53 @@
+// The identity by which the add-in recognises a message again.
+#include <gtest/gtest.h>
+
+#include "email_testing.h"
+
+namespace {
+
+using zel::testing::LoadEmail;
+using zel::testing::Raw;
+
+TEST(EmailIdentity, FromMessageIdArrivalTimeOrDate) {
+  struct Case {
+    const char* headers;
+    const char* identity;
+  } cases[] = {
+      {"Message-ID: <abc.def@example.com>\n", "abc.def"},
+      {"Message-ID: abc@example.com\n", "abc"},  // no brackets: the parser finds no local part
+      {"Message-ID: <@example.com>\n", ""},
+      {"Message-ID: no-at-sign\n", "no-at-sign"},
+      {"X-OriginalArrivalTime: 26 Jun 2002 19:42:49.0015 (UTC) FILETIME=[E7E6C590:01C21D4A]\n"
+       "Date: Wed, 26 Jun 2002 21:42:49 +0200\n",
+       "[E7E6C590:01C21D4A]"},
+      // An arrival time without a file time identifies nothing: the Date field does.
+      {"X-OriginalArrivalTime: 26 Jun 2002 19:42:49.0015 (UTC)\nDate: Wed, 26 Jun 2002 21:42:49 +0200\n",
+       "Wed, 26 Jun 2002 21:42:49 +0200"},
+      {"Date: Wed, 26 Jun 2002 21:42:49 +0200\n", "Wed, 26 Jun 2002 21:42:49 +0200"},
+      {"Subject: nothing to go by\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.headers);
+    auto email = LoadEmail(std::string(c.headers) + "\nbody");
+    EXPECT_STREQ(email->GetMessageIdentity(), c.identity);
+  }
+}
+
+// Working out the identity of "abc@example.com" must not rewrite the field as "<abc@>":
+// the message handed on afterwards (a report, a tagged copy) keeps its Message-ID.
+TEST(EmailIdentity, AnUnbracketedMessageIdIsLeftAsItWas) {
+  auto email = LoadEmail("Message-ID: abc@example.com\nSubject: s\n\nbody");
+  EXPECT_STREQ(email->GetMessageIdentity(), "abc");
+  email->SetField("X-ZEL", "Marked by the user");
+  EXPECT_EQ(Raw(*email), "Message-ID: abc@example.com\nSubject: s\nX-ZEL: Marked by the user\r\n\r\nbody");
+  EXPECT_STREQ(email->GetField("Message-ID"), "abc@example.com");
+  EXPECT_STREQ(email->GetMessageIdentity(), "abc");
+}
+
+TEST(EmailIdentity, AMessageWithoutIdOrDateGainsEmptyFields) {
+  auto email = LoadEmail("Subject: s\n\nbody");
+  EXPECT_STREQ(email->GetMessageIdentity(), "");
+  EXPECT_EQ(Raw(*email), "Subject: s\nMessage-Id: \r\nDate: \r\n\r\nbody");
+}
+
+}  // namespace

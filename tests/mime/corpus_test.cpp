@@ -1,0 +1,198 @@
+// The MIME library on real mail: every message of the SpamAssassin public corpus (ZEL_CORPUS,
+// fetched by ./zel) parses, assembles unchanged to its exact bytes, rewrites only the line
+// of a changed field, and parses again to the tree it was written from.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DwMime.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Message {
+  std::string name;
+  std::string text;  // without the mbox "From " envelope line
+};
+
+std::string Str(const DwString& s) { return std::string(s.data(), s.length()); }
+
+const std::vector<Message>& Corpus() {
+  static std::vector<Message> messages = [] {
+    std::vector<Message> out;
+    const char* dir = getenv("ZEL_CORPUS");
+    if (dir == nullptr) return out;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+      if (!entry.is_regular_file() || entry.path().extension() != ".txt") continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      // A mail client hands over the message without the mailbox file's envelope line.
+      if (text.compare(0, 5, "From ") == 0) {
+        size_t lf = text.find('\n');
+        text.erase(0, lf == std::string::npos ? text.size() : lf + 1);
+      }
+      out.push_back({fs::relative(entry.path(), dir).string(), std::move(text)});
+    }
+    std::sort(out.begin(), out.end(), [](const Message& a, const Message& b) { return a.name < b.name; });
+    return out;
+  }();
+  return messages;
+}
+
+class CorpusTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (getenv("ZEL_CORPUS") == nullptr) GTEST_SKIP() << "ZEL_CORPUS is not set; ./zel test fetches the corpus";
+    ASSERT_GT(Corpus().size(), 5000u) << "the corpus at ZEL_CORPUS looks incomplete";
+  }
+
+  // Collects the names of failing messages; reports the count and the first few.
+  void Fail(const Message& m, const std::string& why) {
+    if (failures_.size() < 10) failures_.push_back(m.name + ": " + why);
+    ++failureCount_;
+  }
+  void TearDown() override {
+    std::string list;
+    for (const auto& f : failures_) list += "\n  " + f;
+    EXPECT_EQ(failureCount_, 0u) << "failing messages:" << list;
+  }
+
+  static std::unique_ptr<DwMessage> Parse(const std::string& text) {
+    auto msg = std::make_unique<DwMessage>(DwString(text.data(), (DWORD)text.size()));
+    msg->Parse();
+    return msg;
+  }
+
+  std::vector<std::string> failures_;
+  size_t failureCount_ = 0;
+};
+
+// Describes where two trees differ, or returns an empty text when they agree in every
+// field name and body, every part and every leaf body.
+std::string Compare(const DwEntity& a, const DwEntity& b, const std::string& path) {
+  const DwHeaders& ha = *a.Headers();
+  const DwHeaders& hb = *b.Headers();
+  if (ha.NumFields() != hb.NumFields()) {
+    return path + ": " + std::to_string(ha.NumFields()) + " fields, then " + std::to_string(hb.NumFields());
+  }
+  for (DWORD i = 0; i < ha.NumFields(); ++i) {
+    const DwField& fa = *ha.FieldAt(i);
+    const DwField& fb = *hb.FieldAt(i);
+    if (fa.FieldNameStr() != fb.FieldNameStr() || fa.FieldBodyStr() != fb.FieldBodyStr()) {
+      return path + ": field " + std::to_string(i) + " '" + Str(fa.FieldNameStr()) + "'";
+    }
+  }
+  const DwBody& ba = *a.Body();
+  const DwBody& bb = *b.Body();
+  if (ba.NumBodyParts() != bb.NumBodyParts()) {
+    return path + ": " + std::to_string(ba.NumBodyParts()) + " parts, then " + std::to_string(bb.NumBodyParts());
+  }
+  if (ba.Preamble() != bb.Preamble()) return path + ": preamble";
+  if (ba.Epilogue() != bb.Epilogue()) return path + ": epilogue";
+  for (DWORD i = 0; i < ba.NumBodyParts(); ++i) {
+    std::string diff = Compare(*ba.BodyPartAt(i), *bb.BodyPartAt(i), path + "/" + std::to_string(i));
+    if (!diff.empty()) return diff;
+  }
+  if ((ba.Message() == nullptr) != (bb.Message() == nullptr)) return path + ": embedded message";
+  if (ba.Message()) return Compare(*ba.Message(), *bb.Message(), path + "/message");
+  if (ba.NumBodyParts() == 0 && ba.AsString() != bb.AsString()) return path + ": body text";
+  return "";
+}
+
+// Marks every field and every body modified, so that the whole tree is written anew.
+void MarkAllModified(DwEntity& e) {
+  for (DWORD i = 0; i < e.Headers()->NumFields(); ++i) e.Headers()->FieldAt(i)->SetModified();
+  DwBody& body = *e.Body();
+  body.SetModified();
+  for (DWORD i = 0; i < body.NumBodyParts(); ++i) MarkAllModified(*body.BodyPartAt(i));
+  if (body.Message()) MarkAllModified(*body.Message());
+}
+
+TEST_F(CorpusTest, UnchangedMessagesAssembleToTheirBytes) {
+  for (const Message& m : Corpus()) {
+    auto msg = Parse(m.text);
+    msg->Assemble();
+    if (Str(msg->AsString()) != m.text) Fail(m, "assembled bytes differ");
+  }
+}
+
+// Changing one field rewrites exactly that field's line(s) as "Name: value" CR LF; every
+// other header line and the body keep their bytes, and the header block is followed by
+// CR LF and the body.
+TEST_F(CorpusTest, ChangingAFieldRewritesOnlyItsLine) {
+  size_t changed = 0;
+  for (const Message& m : Corpus()) {
+    auto msg = Parse(m.text);
+    DwHeaders& headers = *msg->Headers();
+    if (headers.NumFields() == 0) continue;
+    DwField* field = headers.FindField("Subject");
+    if (field == nullptr) field = headers.FieldAt(0);
+    std::string headerText = Str(headers.AsString());
+    std::string before;
+    for (DWORD i = 0; i < headers.NumFields() && headers.FieldAt(i) != field; ++i) {
+      before += Str(headers.FieldAt(i)->AsString());
+    }
+    std::string after = headerText.substr(before.size() + field->AsString().length());
+    std::string body = Str(msg->Body()->AsString());
+
+    field->SetFieldBodyStr(DwString("changed by the corpus test"));
+    msg->Assemble();
+    std::string expected = before + Str(field->FieldNameStr()) + ": changed by the corpus test\r\n" + after;
+    if (!after.empty() && after.back() != '\n') expected += "\r\n";
+    expected += "\r\n" + body;
+    std::string out = Str(msg->AsString());
+    if (out != expected) {
+      Fail(m, "more than the changed line differs");
+      continue;
+    }
+    auto again = Parse(out);
+    std::string diff = Compare(*msg, *again, "message");
+    if (!diff.empty()) Fail(m, "second parse differs at " + diff);
+    ++changed;
+  }
+  EXPECT_GT(changed, 5000u);
+}
+
+TEST_F(CorpusTest, RewrittenTreeParsesToTheSameTree) {
+  for (const Message& m : Corpus()) {
+    auto msg = Parse(m.text);
+    MarkAllModified(*msg);
+    msg->Assemble();
+    EXPECT_FALSE(msg->IsModified());
+    auto again = Parse(Str(msg->AsString()));
+    std::string diff = Compare(*msg, *again, "message");
+    if (!diff.empty()) Fail(m, "second parse differs at " + diff);
+  }
+}
+
+// What the tree reads from the corpus: enough messages are multipart, have parsed From
+// and Date fields and decode to sensible values that a parser mistake would show.
+TEST_F(CorpusTest, TreesHaveTheExpectedShape) {
+  size_t multipart = 0, withParts = 0, dated = 0, fromAddresses = 0;
+  for (const Message& m : Corpus()) {
+    auto msg = Parse(m.text);
+    DwHeaders& h = *msg->Headers();
+    if (h.HasContentType() && h.ContentType()->Type() == eTypeMultipart) {
+      ++multipart;
+      if (msg->Body()->NumBodyParts() > 0) ++withParts;
+    }
+    if (h.FindField("date") && h.Date()->Year() >= 1990 && h.Date()->Year() <= 2010) ++dated;
+    if (h.FindField("from") && h.From()->NumMailboxes() > 0 && h.From()->MailboxAt(0)->IsValid()) ++fromAddresses;
+  }
+  size_t n = Corpus().size();
+  EXPECT_GT(multipart, n / 20);
+  EXPECT_GT(withParts, multipart * 9 / 10);
+  EXPECT_GT(dated, n * 9 / 10);
+  EXPECT_GT(fromAddresses, n * 9 / 10);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include "DwMessageComponent.h"
 
 class DwBodyPart;
+class DwMediaType;
 class DwMessage;
 
 // Bodies nested deeper than this keep their text unparsed, so that a message built to nest
@@ -46,7 +47,7 @@ class DwBody : public DwMessageComponent {
  private:
   // The media type of the entity that owns this body (0 when it has no Content-Type), its
   // boundary, and its parsed Content-Type (null when there is none to change).
-  int EntityType(BOOL bAttach, DwString* pBoundary, class DwMediaType** ppType) const;
+  int EntityType(BOOL bAttach, DwString* pBoundary, DwMediaType** ppType) const;
   void ParseMultipart(const DwString& boundary);
   void AssembleMultipart(DwMediaType* pType);
   void DeleteChildren();

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # The demo: a person's session on a fresh prefix (ZEL_PREFIX is set by ./zel demo).
-# Usage: demo.sh BIN_DIR
+# Usage: demo.sh BIN_DIR SAMPLE_MESSAGE
 set -euo pipefail
 BIN="$1"
+SAMPLE="$2"
 step() { printf '\n### %s\n' "$*"; }
+work="$(mktemp -d /tmp/zel-demo-work-XXXXXX)"
+server=""
+cleanup() { [ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
 
 step "The logger: two processes write into one ring of log files"
 "$BIN/zel-log" config set Options 20            # module, process and thread fields
@@ -15,3 +20,28 @@ wait
 echo "log.ini: Severity=$("$BIN/zel-log" config get Severity) Options=$("$BIN/zel-log" config get Options)"
 step "zel-log show"
 "$BIN/zel-log" show
+
+step "A local report server, and the product's settings pointing at it"
+"$BIN/zel-report-server" --port 0 --dir "$work/reports" >"$work/server.out" 2>"$work/server.err" &
+server=$!
+for _ in $(seq 100); do grep -q listening "$work/server.err" 2>/dev/null && break; sleep 0.05; done
+url="$(sed -n 's/.*listening on \(http:[^,]*\),.*/\1/p' "$work/server.err")"
+echo "report server: $url"
+"$BIN/zel-settings" set GlobalSpamReportHost "$url"
+"$BIN/zel-settings" set GlobalNotSpamReportHost "$url"
+"$BIN/zel-settings" list
+
+step "The sample message as the add-in sees it"
+"$BIN/zel-mail" show "$SAMPLE"
+
+step "Report it as spam, then as not spam, through the add-in's reporter"
+"$BIN/zel-mail" report "$SAMPLE" --spam --send
+"$BIN/zel-mail" report "$SAMPLE" --not-spam --send
+sleep 0.2
+echo "the report server received:"
+cat "$work/server.out"
+for f in "$work"/reports/*; do
+  printf -- '--- %s (%s bytes)\n' "$(basename "$f")" "$(wc -c <"$f")"
+  head -c 400 "$f" | cat -v
+  echo
+done

@@ -2,6 +2,8 @@
 // results of the email object taken into strings.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <memory>
 #include <optional>

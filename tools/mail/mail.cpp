@@ -7,6 +7,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "CvFileLog.h"
+#include "Rfc822Msg.h"
+#include "SpamReporter.h"
+#include "ZelLog.h"
 #include "edits.h"
 #include "show.h"
 #include "tool.h"
@@ -22,8 +26,10 @@ const char kUsage[] =
     "       zel-mail tag FILE [--tag TEXT]    the message as marking it as spam rewrites it\n"
     "                                         (default tag \"[SPAM]\")\n"
     "       zel-mail untag FILE               the message as taking the mark off rewrites it\n"
-    "       zel-mail report FILE --spam|--not-spam\n"
-    "                                         the bytes a report of that kind hands on\n"
+    "       zel-mail report FILE --spam|--not-spam [--send]\n"
+    "                                         the bytes a report of that kind hands on;\n"
+    "                                         with --send, the report made as the add-in\n"
+    "                                         makes it (exit 0 only when delivered)\n"
     "FILE may be - for standard input. Message texts end where the add-in's do: at the\n"
     "first NUL byte.\n";
 
@@ -50,7 +56,7 @@ void Write(const std::string& bytes) {
 void Allow(const zel::tool::Args& args, const std::string& command, std::initializer_list<const char*> options) {
   if (args.positional().size() < 2) throw UsageError{command + " needs a message FILE (or - for standard input)"};
   if (args.positional().size() > 2) throw UsageError{command + " takes one FILE"};
-  for (const char* option : {"json", "spam", "not-spam"}) {
+  for (const char* option : {"json", "spam", "not-spam", "send"}) {
     bool allowed = false;
     for (const char* o : options) allowed = allowed || std::strcmp(o, option) == 0;
     if (args.flag(option) && !allowed) throw UsageError{"--" + std::string(option) + " does not go with " + command};
@@ -60,17 +66,51 @@ void Allow(const zel::tool::Args& args, const std::string& command, std::initial
   if (args.value("tag") && !tagAllowed) throw UsageError{"--tag does not go with " + command};
 }
 
+// Reports through the add-in's own path: the process-wide logger, a summary of the message,
+// and a reporter initialised as the add-in initialises it.
+int Send(const std::string& message, bool spam) {
+  const char* kind = spam ? "spam" : "not-spam";
+  CreateFileLog(u"Junkwarden", nullptr, nullptr, &gpCvLog);  // without a log, failures go unrecorded
+  CRfc822Msg* summary = CRfc822Msg::Create();
+  if (!summary) throw std::runtime_error("out of memory");
+  DWORD loaded = summary->SetMessage(message.data(), static_cast<DWORD>(message.size()));
+  bool delivered = false;
+  std::string why;
+  if (loaded != ERROR_SUCCESS) {
+    why = "the message could not be read (error " + std::to_string(loaded) + ")";
+  } else {
+    CSpamReporter reporter;
+    if (!reporter.Init())
+      why = "the reporter could not start: report library, its export or the product's settings missing";
+    else if (!(delivered = reporter.Report(summary, spam ? TRUE : FALSE)))
+      why = "the report library did not deliver it";
+  }
+  summary->Release();
+  if (gpCvLog) gpCvLog->Release();
+  gpCvLog = nullptr;
+  if (delivered) {
+    std::printf("zel-mail: %s report delivered\n", kind);
+    return 0;
+  }
+  std::fprintf(stderr, "zel-mail: %s report not delivered: %s (the log: zel-log show --exe zel-mail)\n", kind,
+               why.c_str());
+  return 1;
+}
+
 int Report(const zel::tool::Args& args) {
-  Allow(args, "report", {"spam", "not-spam"});
+  Allow(args, "report", {"spam", "not-spam", "send"});
   bool spam = args.flag("spam"), notSpam = args.flag("not-spam");
   if (spam == notSpam) throw UsageError{"report needs one of --spam and --not-spam"};
   std::string message = ReadMessage(args.positional()[1]);
-  Write(zel::mail::ReportBytes(message, spam ? zel::mail::ReportKind::kSpam : zel::mail::ReportKind::kNotSpam));
-  return 0;
+  if (!args.flag("send")) {
+    Write(zel::mail::ReportBytes(message, spam ? zel::mail::ReportKind::kSpam : zel::mail::ReportKind::kNotSpam));
+    return 0;
+  }
+  return Send(message, spam);
 }
 
 int Run(int argc, char** argv) {
-  zel::tool::Args args(argc, argv, {"tag"}, {"help", "json", "spam", "not-spam"});
+  zel::tool::Args args(argc, argv, {"tag"}, {"help", "json", "spam", "not-spam", "send"});
   if (args.flag("help")) {
     std::fputs(kUsage, stdout);
     return 0;

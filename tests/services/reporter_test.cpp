@@ -102,5 +102,23 @@ TEST_F(ReporterTest, FailuresAreReportedAsNotDelivered) {
   EXPECT_FALSE(noSettings.Report(msg_, FALSE));
 }
 
+TEST_F(ReporterTest, MailToolSendsThroughTheReporter) {
+  WriteFile(prefix_ + "/message.eml", kMessage);
+  ReportServer server(dir());
+  ASSERT_NE(server.port(), 0);
+  Point(server.url());
+  auto sent = RunProgram(BinPath("zel-mail"), {"report", prefix_ + "/message.eml", "--spam", "--send"});
+  EXPECT_EQ(sent.exitCode, 0) << sent.err;
+  EXPECT_EQ(sent.out, "zel-mail: spam report delivered\n");
+  server.Stop();
+  EXPECT_EQ(ReadFile(dir() + "/report-000001.eml"), kMessage);
+
+  // The server is gone: one line says so, and the exit status tells.
+  auto failed = RunProgram(BinPath("zel-mail"), {"report", prefix_ + "/message.eml", "--not-spam", "--send"});
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_EQ(failed.err, "zel-mail: not-spam report not delivered: the report library did not deliver it "
+                        "(the log: zel-log show --exe zel-mail)\n");
+}
+
 }  // namespace
 }  // namespace zel::testing

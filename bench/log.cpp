@@ -1,6 +1,6 @@
 // Logger throughput: records per second for one and for two writing processes, beside a
-// baseline that only opens, appends the same record bytes and closes the file, through
-// the same file functions, in the same run.
+// baseline that only opens, appends the same record bytes and closes a file of the same
+// folder, through the same file functions, in the same run.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,7 +43,12 @@ void BaselineWrites(unsigned count) {
   DWORD cch = 0;
   BuildLogRecord(now, 4, u"bench-log", GetCurrentProcessId(), GetCurrentThreadId(), u".\\zeloeplg",
                  102, u"COEMessageStore::MarkAsSpam", kMessage, 16, &record, &cch);
-  const char16_t* path = u"C:\\baseline.log";
+  // The same folder the logger writes to, so that both pay the same path lookups.
+  CCvFileLog* log = nullptr;
+  if (CreateFileLog(u"Junkwarden", nullptr, nullptr, &log) != ERROR_SUCCESS) std::exit(3);
+  std::u16string file = std::u16string(log->GetLogFolder()) + u"\\baseline.log";
+  log->Release();
+  const char16_t* path = file.c_str();
   for (unsigned i = 0; i < count; ++i) {
     HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

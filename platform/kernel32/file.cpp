@@ -229,10 +229,14 @@ DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistance
                                                   static_cast<DWORD>(lDistanceToMove))
                           : static_cast<LONGLONG>(lDistanceToMove);
   if (!lpDistanceToMoveHigh) {
-    off_t current = lseek(file->fd, 0, SEEK_CUR);
-    off_t end = lseek(file->fd, 0, SEEK_END);
-    lseek(file->fd, current, SEEK_SET);
-    LONGLONG base = dwMoveMethod == FILE_CURRENT ? current : dwMoveMethod == FILE_END ? end : 0;
+    // Only the base that the method moves from is looked up.
+    LONGLONG base = 0;
+    if (dwMoveMethod == FILE_CURRENT) {
+      base = lseek(file->fd, 0, SEEK_CUR);
+    } else if (dwMoveMethod == FILE_END) {
+      struct stat st {};
+      base = fstat(file->fd, &st) == 0 ? st.st_size : 0;
+    }
     if (dwMoveMethod <= FILE_END && base + distance > 0xFFFFFFFFll) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return INVALID_SET_FILE_POINTER;

@@ -37,9 +37,12 @@ using View = std::basic_string_view<Ch>;
 
 std::u16string AnsiToWide(std::string_view text) {
   if (text.empty()) return {};
-  int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::u16string out(static_cast<size_t>(n), u'\0');
-  if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+  // No ANSI code page gives more UTF-16 units than bytes: one call into a buffer that
+  // large does, without counting first.
+  std::u16string out(text.size(), u'\0');
+  int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(),
+                              static_cast<int>(out.size()));
+  out.resize(n > 0 ? static_cast<size_t>(n) : 0);
   return out;
 }
 

@@ -21,28 +21,15 @@
 #include <vector>
 
 #include "DwMime.h"
+#include "corpus.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::vector<std::string> LoadCorpus(const char* dir) {
-  std::vector<std::string> messages;
-  std::vector<fs::path> paths;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    if (entry.is_regular_file() && entry.path().extension() == ".txt") paths.push_back(entry.path());
-  }
-  std::sort(paths.begin(), paths.end());
-  for (const auto& path : paths) {
-    std::ifstream in(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (text.compare(0, 5, "From ") == 0) {  // the mbox envelope line is no part of the message
-      size_t lf = text.find('\n');
-      text.erase(0, lf == std::string::npos ? text.size() : lf + 1);
-    }
-    messages.push_back(std::move(text));
-  }
-  return messages;
+// The corpus texts, in name order.
+std::vector<std::string> LoadCorpus() {
+  std::vector<std::string> texts;
+  for (const auto& m : zel::corpus::Messages()) texts.push_back(m.text);
+  return texts;
 }
 
 // The output every contender writes its messages into, reused between rounds.
@@ -220,15 +207,14 @@ double PeakMemoryRatio(const std::vector<std::string>& corpus, bool attachments,
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* dir = getenv("ZEL_CORPUS");
-  if (dir == nullptr) {
+  if (zel::corpus::Dir() == nullptr) {
     std::fprintf(stderr, "bench-mime: ZEL_CORPUS is not set (./zel bench fetches the corpus)\n");
     return 1;
   }
   int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 
   // Memory first, in children forked before this process holds much.
-  std::vector<std::string> corpus = LoadCorpus(dir);
+  std::vector<std::string> corpus = LoadCorpus();
   size_t cbAttach = 0, cbParts = 0;
   double attachRatio = PeakMemoryRatio(corpus, true, &cbAttach);
   double partsRatio = PeakMemoryRatio(corpus, false, &cbParts);

@@ -3,6 +3,8 @@
 // of a changed field, and parses again to the tree it was written from.
 #include <gtest/gtest.h>
 
+#include "testing.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -17,63 +19,15 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct Message {
-  std::string name;
-  std::string text;  // without the mbox "From " envelope line
-};
-
 std::string Str(const DwString& s) { return std::string(s.data(), s.length()); }
 
-const std::vector<Message>& Corpus() {
-  static std::vector<Message> messages = [] {
-    std::vector<Message> out;
-    const char* dir = getenv("ZEL_CORPUS");
-    if (dir == nullptr) return out;
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-      if (!entry.is_regular_file() || entry.path().extension() != ".txt") continue;
-      std::ifstream in(entry.path(), std::ios::binary);
-      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      // A mail client hands over the message without the mailbox file's envelope line.
-      if (text.compare(0, 5, "From ") == 0) {
-        size_t lf = text.find('\n');
-        text.erase(0, lf == std::string::npos ? text.size() : lf + 1);
-      }
-      out.push_back({fs::relative(entry.path(), dir).string(), std::move(text)});
-    }
-    std::sort(out.begin(), out.end(), [](const Message& a, const Message& b) { return a.name < b.name; });
-    return out;
-  }();
-  return messages;
-}
-
-class CorpusTest : public ::testing::Test {
+class CorpusTest : public zel::testing::CorpusTest {
  protected:
-  void SetUp() override {
-    if (getenv("ZEL_CORPUS") == nullptr) GTEST_SKIP() << "ZEL_CORPUS is not set; ./zel test fetches the corpus";
-    ASSERT_GT(Corpus().size(), 5000u) << "the corpus at ZEL_CORPUS looks incomplete";
-  }
-
-  // Collects the names of failing messages; reports the count and the first few.
-  void Fail(const Message& m, const std::string& why) {
-    if (failures_.size() < 10) failures_.push_back(m.name + ": " + why);
-    ++failureCount_;
-  }
-  void TearDown() override {
-    std::string list;
-    for (const auto& f : failures_) list += "\n  " + f;
-    EXPECT_EQ(failureCount_, 0u) << "failing messages:" << list;
-  }
-
   static std::unique_ptr<DwMessage> Parse(const std::string& text) {
     auto msg = std::make_unique<DwMessage>(DwString(text.data(), (DWORD)text.size()));
     msg->Parse();
     return msg;
   }
-
-  std::vector<std::string> failures_;
-  size_t failureCount_ = 0;
 };
 
 // Describes where two trees differ, or returns an empty text when they agree in every

@@ -84,6 +84,22 @@ RunResult RunProgram(const std::string& exe, const std::vector<std::string>& arg
   return result;
 }
 
+void CorpusTest::SetUp() {
+  if (zel::corpus::Dir() == nullptr) GTEST_SKIP() << "ZEL_CORPUS is not set; ./zel test fetches the corpus";
+  ASSERT_GT(Corpus().size(), 5000u) << "the corpus at ZEL_CORPUS looks incomplete";
+}
+
+void CorpusTest::Fail(const Message& m, const std::string& why) {
+  if (failures_.size() < 10) failures_.push_back(m.name + ": " + why);
+  ++failureCount_;
+}
+
+void CorpusTest::TearDown() {
+  std::string list;
+  for (const auto& f : failures_) list += "\n  " + f;
+  EXPECT_EQ(failureCount_, 0u) << "failing messages:" << list;
+}
+
 std::string ReadFile(const std::string& hostPath) {
   std::ifstream in(hostPath, std::ios::binary);
   std::stringstream ss;

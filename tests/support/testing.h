@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "corpus.h"
+
 #include <string>
 #include <vector>
 
@@ -31,6 +33,21 @@ RunResult RunProgram(const std::string& exe, const std::vector<std::string>& arg
 // The same; inside a TEST body call it qualified (zel::testing::Run), since gtest's own
 // Test::Run hides the short name there.
 inline RunResult Run(const std::string& exe, const std::vector<std::string>& args) { return RunProgram(exe, args); }
+
+// A test over every corpus message: skipped without ZEL_CORPUS; the failing messages are
+// counted and the first few named at the end, instead of one failure per message.
+class CorpusTest : public ::testing::Test {
+ protected:
+  using Message = zel::corpus::Message;
+  void SetUp() override;
+  void TearDown() override;
+  static const std::vector<Message>& Corpus() { return zel::corpus::Messages(); }
+  void Fail(const Message& m, const std::string& why);
+
+ private:
+  std::vector<std::string> failures_;
+  size_t failureCount_ = 0;
+};
 
 std::string ReadFile(const std::string& hostPath);
 void WriteFile(const std::string& hostPath, const std::string& bytes);

@@ -118,32 +118,18 @@ void DwAddressList::Parse() {
     }
     if (pAddress == nullptr) return;
     pAddress->Parse();
-    if (!m_addresses.Add(pAddress)) {
-      delete pAddress;
-      return;
-    }
+    if (!m_addresses.AddOrDelete(pAddress)) return;
   }
 }
 
 void DwAddressList::Assemble() {
   if (!m_bModified) return;
-  DwString text;
-  for (DWORD i = 0; i < m_addresses.Count(); ++i) {
-    DwAddress* pAddress = m_addresses.At(i);
-    pAddress->Assemble();
-    if (i > 0) text.append(", ", 2);
-    text.append(pAddress->AsString());
-  }
-  m_string = text;
+  m_string = m_addresses.JoinAssembled();
   m_bModified = false;
 }
 
 BOOL DwAddressList::AddAddress(DwAddress* pAddress) {
-  if (pAddress == nullptr) return FALSE;
-  if (!m_addresses.Add(pAddress)) {
-    delete pAddress;
-    return FALSE;
-  }
+  if (pAddress == nullptr || !m_addresses.AddOrDelete(pAddress)) return FALSE;
   pAddress->SetParent(this);
   SetModified();
   return TRUE;

@@ -50,32 +50,18 @@ void DwMailboxList::Parse() {
     DwMailbox* pMailbox = new (std::nothrow) DwMailbox(piece, this);
     if (pMailbox == nullptr) return;
     pMailbox->Parse();
-    if (!m_mailboxes.Add(pMailbox)) {
-      delete pMailbox;
-      return;
-    }
+    if (!m_mailboxes.AddOrDelete(pMailbox)) return;
   }
 }
 
 void DwMailboxList::Assemble() {
   if (!m_bModified) return;
-  DwString text;
-  for (DWORD i = 0; i < m_mailboxes.Count(); ++i) {
-    DwMailbox* pMailbox = m_mailboxes.At(i);
-    pMailbox->Assemble();
-    if (i > 0) text.append(", ", 2);
-    text.append(pMailbox->AsString());
-  }
-  m_string = text;
+  m_string = m_mailboxes.JoinAssembled();
   m_bModified = false;
 }
 
 BOOL DwMailboxList::AddMailbox(DwMailbox* pMailbox) {
-  if (pMailbox == nullptr) return FALSE;
-  if (!m_mailboxes.Add(pMailbox)) {
-    delete pMailbox;
-    return FALSE;
-  }
+  if (pMailbox == nullptr || !m_mailboxes.AddOrDelete(pMailbox)) return FALSE;
   pMailbox->SetParent(this);
   SetModified();
   return TRUE;

@@ -123,6 +123,25 @@ class DwNodeList {
     return TRUE;
   }
 
+  // Adds a node the list is to own; when the array cannot grow the node is deleted and
+  // FALSE returned.
+  BOOL AddOrDelete(T* pNode) {
+    if (Add(pNode)) return TRUE;
+    delete pNode;
+    return FALSE;
+  }
+
+  // The nodes assembled and joined by ", ", as address and mailbox lists are written.
+  DwString JoinAssembled() const {
+    DwString text;
+    for (DWORD i = 0; i < m_dwCount; ++i) {
+      m_ppNodes[i]->Assemble();
+      if (i > 0) text.append(", ", 2);
+      text.append(m_ppNodes[i]->AsString());
+    }
+    return text;
+  }
+
   // Takes the node out of the list without deleting it.
   T* Remove(DWORD dwIndex) {
     T* pNode = At(dwIndex);

@@ -1,1 +1,2 @@
 target_link_libraries(test-${area} PRIVATE zellog)
+add_dependencies(test-${area} zel-log zel-prefix)

@@ -51,12 +51,12 @@ bool IsFolder(const std::u16string& path) {
 
 struct LogFile {
   std::u16string path;
-  FILETIME written;
   unsigned index;
 };
 
-// The log files of one folder, oldest first: each file is written until full and the
-// next one started anew, so the order of last writes is the order of the ring.
+// The log files of one folder, oldest first. The current file is the one "LastLogIdx" names
+// (0 when unset); the ring goes on from the file after it, so that one holds the oldest
+// records and the current one the newest.
 std::vector<LogFile> RingOf(const std::u16string& folder, const std::string& exe) {
   std::vector<LogFile> files;
   WIN32_FIND_DATAW data;
@@ -69,15 +69,17 @@ std::vector<LogFile> RingOf(const std::u16string& folder, const std::string& exe
     std::u16string digits = name.substr(name.size() - 7, 3);
     if (!std::all_of(digits.begin(), digits.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; })) continue;
     unsigned index = (digits[0] - u'0') * 100 + (digits[1] - u'0') * 10 + (digits[2] - u'0');
-    files.push_back({folder + u"\\" + name, data.ftLastWriteTime, index});
+    files.push_back({folder + u"\\" + name, index});
   } while (FindNextFileW(find, &data));
   FindClose(find);
-  std::sort(files.begin(), files.end(), [](const LogFile& a, const LogFile& b) {
-    auto key = [](const LogFile& f) {
-      return (static_cast<uint64_t>(f.written.dwHighDateTime) << 32) | f.written.dwLowDateTime;
-    };
-    return key(a) != key(b) ? key(a) < key(b) : a.index < b.index;
-  });
+
+  DWORD current = 0;
+  ProfileValueStore store((folder + u"\\log.ini").c_str());
+  if (store.ReadNumber(u"Config", u"LastLogIdx", &current) != ERROR_SUCCESS) current = 0;
+  unsigned ring = current + 1;
+  for (const auto& f : files) ring = std::max(ring, f.index + 1);
+  auto age = [&](const LogFile& f) { return (f.index + 2 * ring - current - 1) % ring; };
+  std::sort(files.begin(), files.end(), [&](const LogFile& a, const LogFile& b) { return age(a) < age(b); });
   return files;
 }
 

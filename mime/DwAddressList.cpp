@@ -82,15 +82,7 @@ void DwGroup::SetGroupName(const DwString& str) {
 DwAddressList::DwAddressList() : m_addresses(10) { SetClass(kCidAddressList, "DwAddressList"); }
 
 DwAddressList::DwAddressList(const DwAddressList& other) : DwFieldBody(other), m_addresses(10) {
-  for (DWORD i = 0; i < other.m_addresses.Count(); ++i) {
-    DwAddress* pAddress = (DwAddress*)other.m_addresses.At(i)->Clone();
-    if (pAddress == nullptr) break;
-    if (!m_addresses.Add(pAddress)) {
-      delete pAddress;
-      break;
-    }
-    pAddress->SetParent(this);
-  }
+  m_addresses.CloneFrom(other.m_addresses, this);
 }
 
 DwAddressList::DwAddressList(const DwString& str, DwMessageComponent* pParent)

@@ -20,15 +20,7 @@ DwString Trimmed(const DwString& text, DWORD dwStart, DWORD dwEnd) {
 DwMailboxList::DwMailboxList() : m_mailboxes(10) { SetClass(kCidMailboxList, "DwMailboxList"); }
 
 DwMailboxList::DwMailboxList(const DwMailboxList& other) : DwFieldBody(other), m_mailboxes(10) {
-  for (DWORD i = 0; i < other.m_mailboxes.Count(); ++i) {
-    DwMailbox* pMailbox = (DwMailbox*)other.m_mailboxes.At(i)->Clone();
-    if (pMailbox == nullptr) break;
-    if (!m_mailboxes.Add(pMailbox)) {
-      delete pMailbox;
-      break;
-    }
-    pMailbox->SetParent(this);
-  }
+  m_mailboxes.CloneFrom(other.m_mailboxes, this);
 }
 
 DwMailboxList::DwMailboxList(const DwString& str, DwMessageComponent* pParent)

@@ -131,6 +131,16 @@ class DwNodeList {
     return FALSE;
   }
 
+  // Fills an empty list with clones of another list's nodes, owned by pParent; stops at
+  // the first node that cannot be cloned or added.
+  void CloneFrom(const DwNodeList& other, DwMessageComponent* pParent) {
+    for (DWORD i = 0; i < other.m_dwCount; ++i) {
+      T* pNode = (T*)other.m_ppNodes[i]->Clone();
+      if (pNode == nullptr || !AddOrDelete(pNode)) break;
+      pNode->SetParent(pParent);
+    }
+  }
+
   // The nodes assembled and joined by ", ", as address and mailbox lists are written.
   DwString JoinAssembled() const {
     DwString text;

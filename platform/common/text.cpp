@@ -5,7 +5,8 @@
 
 namespace zel {
 
-std::string ToUtf8(std::u16string_view text) {
+std::string ToUtf8(std::u16string_view text, bool* hadUnpaired) {
+  if (hadUnpaired) *hadUnpaired = false;
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
@@ -15,6 +16,7 @@ std::string ToUtf8(std::u16string_view text) {
       ++i;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = 0xFFFD;
+      if (hadUnpaired) *hadUnpaired = true;
     }
     if (c < 0x80) {
       out += static_cast<char>(c);

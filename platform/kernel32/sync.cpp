@@ -487,6 +487,24 @@ HANDLE HandleFor(std::shared_ptr<KernelObject> object, bool reportExisting, bool
 // ---------------------------------------------------------------------------------------
 // Mutexes.
 
+namespace zel {
+// Opens a named object that must exist already (the Open... functions).
+template <class T>
+HANDLE OpenExisting(LPCWSTR lpName) {
+  if (!lpName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (!*lpName) {
+    SetLastError(ERROR_INVALID_NAME);
+    return nullptr;
+  }
+  bool existed = false;
+  auto object = OpenNamed<T>(lpName, false, existed, nullptr);
+  return object ? HandleFor(object, false, true) : nullptr;
+}
+}  // namespace zel
+
 HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCWSTR lpName) {
   using namespace zel;
   if (!lpName || !*lpName) {
@@ -509,18 +527,7 @@ HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitia
 }
 
 HANDLE WINAPI OpenMutexW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName) {
-  using namespace zel;
-  if (!lpName) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  if (!*lpName) {
-    SetLastError(ERROR_INVALID_NAME);
-    return nullptr;
-  }
-  bool existed = false;
-  auto mutex = OpenNamed<Mutex>(lpName, false, existed, nullptr);
-  return mutex ? HandleFor(mutex, false, true) : nullptr;
+  return zel::OpenExisting<zel::Mutex>(lpName);
 }
 
 BOOL WINAPI ReleaseMutex(HANDLE hMutex) {
@@ -549,18 +556,7 @@ HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManual
 }
 
 HANDLE WINAPI OpenEventW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName) {
-  using namespace zel;
-  if (!lpName) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  if (!*lpName) {
-    SetLastError(ERROR_INVALID_NAME);
-    return nullptr;
-  }
-  bool existed = false;
-  auto event = OpenNamed<Event>(lpName, false, existed, nullptr);
-  return event ? HandleFor(event, false, true) : nullptr;
+  return zel::OpenExisting<zel::Event>(lpName);
 }
 
 BOOL WINAPI SetEvent(HANDLE hEvent) {

@@ -17,7 +17,10 @@ const DWORD kMaxKeyBytes = 256;
 struct CipherKey {
   BYTE ab[kMaxKeyBytes];
   DWORD cb;
+  BYTE abSchedule[256];  // RC4's state after the key schedule over the key
 };
+
+void ScheduleKey(CipherKey* pKey);
 
 // Reads the key once per process; a missing key is looked up again next time, so a
 // key installed later is found.
@@ -43,6 +46,7 @@ BOOL GetCipherKey(CipherKey* pKey) {
     key.ab[key.cb++] = static_cast<BYTE>(szKey[i]);
   }
   if (key.cb == 0) return FALSE;
+  ScheduleKey(&key);
   if (InterlockedCompareExchange(&sLoaded, 1, 0) == 0) {
     sKey = key;
     InterlockedExchange(&sLoaded, 2);
@@ -51,19 +55,13 @@ BOOL GetCipherKey(CipherKey* pKey) {
   return TRUE;
 }
 
-// RC4's key schedule and output function.
+// RC4's output function, started from the state its key schedule left (the schedule
+// depends on the key alone, so it runs once per key: every value starts afresh from it).
 struct Rc4 {
   BYTE s[256];
   BYTE i = 0, j = 0;
-  Rc4(const BYTE* pbKey, DWORD cbKey) {
-    for (int n = 0; n < 256; ++n) s[n] = static_cast<BYTE>(n);
-    BYTE k = 0;
-    for (int n = 0; n < 256; ++n) {
-      k = static_cast<BYTE>(k + s[n] + pbKey[n % cbKey]);
-      BYTE t = s[n];
-      s[n] = s[k];
-      s[k] = t;
-    }
+  explicit Rc4(const CipherKey& key) {
+    for (int n = 0; n < 256; ++n) s[n] = key.abSchedule[n];
   }
   BYTE Next() {
     i = static_cast<BYTE>(i + 1);
@@ -74,6 +72,19 @@ struct Rc4 {
     return s[static_cast<BYTE>(s[i] + s[j])];
   }
 };
+
+// RC4's key schedule.
+void ScheduleKey(CipherKey* pKey) {
+  BYTE* s = pKey->abSchedule;
+  for (int n = 0; n < 256; ++n) s[n] = static_cast<BYTE>(n);
+  BYTE k = 0;
+  for (int n = 0; n < 256; ++n) {
+    k = static_cast<BYTE>(k + s[n] + pKey->ab[n % pKey->cb]);
+    BYTE t = s[n];
+    s[n] = s[k];
+    s[k] = t;
+  }
+}
 
 BOOL Md5(const BYTE* pbData, DWORD cbData, BYTE abDigest[16]) {
   HCRYPTPROV hProv = 0;
@@ -101,7 +112,7 @@ BOOL ToAnsi(LPCWSTR pszText, LPSTR pszOut, int cbOut) {
 BOOL EncipherProfileValue(BYTE* pbData, DWORD cbData) {
   CipherKey key;
   if (!GetCipherKey(&key)) return FALSE;
-  Rc4 rc4(key.ab, key.cb);
+  Rc4 rc4(key);
   BYTE f = rc4.Next();
   for (DWORD n = 0; n < cbData; ++n) {
     f ^= pbData[n];
@@ -115,7 +126,7 @@ BOOL EncipherProfileValue(BYTE* pbData, DWORD cbData) {
 BOOL DecipherProfileValue(BYTE* pbData, DWORD cbData) {
   CipherKey key;
   if (!GetCipherKey(&key)) return FALSE;
-  Rc4 rc4(key.ab, key.cb);
+  Rc4 rc4(key);
   BYTE f = rc4.Next();
   for (DWORD n = 0; n < cbData; ++n) {
     BYTE a = rc4.Next();

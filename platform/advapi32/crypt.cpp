@@ -19,11 +19,16 @@ struct Hash : zel::KernelObject {
   unsigned int size = 0;
 };
 
+// The digest implementations, fetched from OpenSSL's provider once: a fetch on every
+// hash costs more than hashing a short value.
 const EVP_MD* DigestOf(ALG_ID algorithm) {
+  static EVP_MD* const md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+  static EVP_MD* const sha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
+  static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
   switch (algorithm) {
-    case CALG_MD5: return EVP_md5();
-    case CALG_SHA1: return EVP_sha1();
-    case CALG_SHA_256: return EVP_sha256();
+    case CALG_MD5: return md5;
+    case CALG_SHA1: return sha1;
+    case CALG_SHA_256: return sha256;
     default: return nullptr;
   }
 }

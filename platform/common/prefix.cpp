@@ -80,23 +80,30 @@ std::u16string User() { return ToUtf16(MachineValue("User", "User")); }
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
-// The Windows path's components after the drive, with "." and ".." applied lexically as
-// Windows does before it looks at the disk; ".." never climbs above the drive's root.
-std::vector<std::u16string> NormalComponents(std::u16string_view rest) {
-  std::vector<std::u16string> parts;
+// Calls `visit` with each non-empty component of a path, in order, until it returns false.
+template <class Visit>
+void ForEachComponent(std::u16string_view rest, Visit visit) {
   size_t i = 0;
   while (i < rest.size()) {
     while (i < rest.size() && IsSeparator(rest[i])) ++i;
     size_t start = i;
     while (i < rest.size() && !IsSeparator(rest[i])) ++i;
-    std::u16string_view part = rest.substr(start, i - start);
-    if (part.empty() || part == u".") continue;
+    if (i > start && !visit(rest.substr(start, i - start))) return;
+  }
+}
+
+// The Windows path's components after the drive, with "." and ".." applied lexically as
+// Windows does before it looks at the disk; ".." never climbs above the drive's root.
+std::vector<std::u16string> NormalComponents(std::u16string_view rest) {
+  std::vector<std::u16string> parts;
+  ForEachComponent(rest, [&](std::u16string_view part) {
     if (part == u"..") {
       if (!parts.empty()) parts.pop_back();
-      continue;
+    } else if (part != u".") {
+      parts.emplace_back(part);
     }
-    parts.emplace_back(part);
-  }
+    return true;
+  });
   return parts;
 }
 
@@ -168,15 +175,20 @@ std::shared_ptr<const Listing> ListingOf(const std::string& dir) {
   return listing;
 }
 
-// The entry of folder `dir` whose name equals `name` ignoring case: the exact spelling when
-// it exists, else the first match in byte order so that the answer is stable.
+// The entry of folder `dir` whose name equals `name` ignoring case, the first in byte order
+// when several do, so that the answer is stable.
+std::optional<std::string> FindListed(const std::string& dir, const std::u16string& name) {
+  std::optional<std::u16string> found = ListingOf(dir)->Find(name);
+  if (!found) return std::nullopt;
+  return ToUtf8(*found);
+}
+
+// The same, preferring the exact spelling when it exists.
 std::optional<std::string> FindEntry(const std::string& dir, const std::u16string& name) {
   std::string exact = ToUtf8(name);
   std::string probe = (dir == "/" ? "" : dir) + "/" + exact;
   if (faccessat(AT_FDCWD, probe.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) return exact;
-  std::optional<std::u16string> found = ListingOf(dir)->Find(name);
-  if (!found) return std::nullopt;
-  return ToUtf8(*found);
+  return FindListed(dir, name);
 }
 
 std::string CanonicalOrSelf(const std::string& path) {
@@ -201,7 +213,9 @@ std::u16string Backslashed(std::string_view hostTail) {
 
 }  // namespace
 
-std::string Root() {
+namespace {
+
+std::string ComputeRoot() {
   std::string root;
   if (const char* p = std::getenv("ZEL_PREFIX"); p && *p) {
     root = p;
@@ -221,6 +235,34 @@ std::string Root() {
   }
   if (root[0] != '/') root = fs::absolute(root).lexically_normal().string();
   while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
+}
+
+// The environment that decides the root, as last seen by this thread.
+struct RootInputs {
+  std::string values[3];
+  bool present[3] = {};
+  bool Same(const char* const now[3]) const {
+    for (int i = 0; i < 3; ++i)
+      if (present[i] != (now[i] != nullptr) || (now[i] && values[i] != now[i])) return false;
+    return true;
+  }
+};
+
+}  // namespace
+
+const std::string& Root() {
+  // Asked for by every file function: worked out again only when the environment changed.
+  thread_local RootInputs inputs;
+  thread_local std::string root;
+  const char* const now[3] = {std::getenv("ZEL_PREFIX"), std::getenv("XDG_DATA_HOME"), std::getenv("HOME")};
+  if (root.empty() || !inputs.Same(now)) {
+    root = ComputeRoot();
+    for (int i = 0; i < 3; ++i) {
+      inputs.present[i] = now[i] != nullptr;
+      inputs.values[i] = now[i] ? now[i] : "";
+    }
+  }
   return root;
 }
 
@@ -273,35 +315,58 @@ std::u16string FolderPath(Folder folder) {
   return u"C:\\Windows";
 }
 
-std::optional<std::string> ToHost(std::u16string_view windowsPath) {
+namespace {
+
+// The host folder of a drive: C: is the prefix's drive_c, Z: the host's root.
+std::optional<std::string> DriveFolder(std::u16string_view windowsPath) {
   if (windowsPath.size() < 2 || windowsPath[1] != u':') return std::nullopt;
   if (windowsPath.size() > 2 && !IsSeparator(windowsPath[2])) return std::nullopt;  // "C:x" is drive-relative
-  std::string host;
   switch (UpperCase(windowsPath[0])) {
-    case u'C':
-      host = Root() + "/drive_c";
-      break;
-    case u'Z':
-      host = "/";
-      break;
-    default:
-      return std::nullopt;
+    case u'C': return Root() + "/drive_c";
+    case u'Z': return std::string("/");
+    default: return std::nullopt;
   }
-  std::vector<std::u16string> parts = NormalComponents(windowsPath.substr(2));
+}
+
+void AppendComponent(std::string& host, std::u16string_view part) {
+  if (host != "/") host += '/';
+  AppendUtf8(host, part);
+}
+
+}  // namespace
+
+std::optional<std::string> ToHostAsSpelt(std::u16string_view windowsPath) {
+  std::optional<std::string> host = DriveFolder(windowsPath);
+  if (!host) return std::nullopt;
+  std::u16string_view rest = windowsPath.substr(2);
+  host->reserve(host->size() + rest.size() + 8);
+  bool dotted = false;
+  ForEachComponent(rest, [&](std::u16string_view part) {
+    dotted = part == u"." || part == u"..";
+    if (!dotted) AppendComponent(*host, part);
+    return !dotted;
+  });
+  if (dotted) {  // rare: apply them the long way
+    host = DriveFolder(windowsPath);
+    for (const auto& normal : NormalComponents(rest)) AppendComponent(*host, normal);
+  }
+  return host;
+}
+
+std::optional<std::string> ToHost(std::u16string_view windowsPath) {
   // Most paths are spelt as they are stored: one probe settles them. Next most common is
   // a new entry in an existing folder: only its last component needs a search.
-  std::string exact = host;
-  for (const auto& part : parts) {
-    if (exact != "/") exact += '/';
-    exact += ToUtf8(part);
-  }
-  if (faccessat(AT_FDCWD, exact.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) return exact;
+  std::optional<std::string> exact = ToHostAsSpelt(windowsPath);
+  if (!exact) return std::nullopt;
+  if (faccessat(AT_FDCWD, exact->c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) return exact;
+  std::string host = *DriveFolder(windowsPath);
+  std::vector<std::u16string> parts = NormalComponents(windowsPath.substr(2));
   if (!parts.empty()) {
-    size_t slash = exact.rfind('/');
-    std::string parent = slash == 0 ? std::string("/") : exact.substr(0, slash);
+    size_t slash = exact->rfind('/');
+    std::string parent = slash == 0 ? std::string("/") : exact->substr(0, slash);
     if (parts.size() == 1 || faccessat(AT_FDCWD, parent.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
       if (parts.size() == 1) parent = host;
-      std::optional<std::string> entry = FindEntry(parent, parts.back());
+      std::optional<std::string> entry = FindListed(parent, parts.back());  // the exact name was probed
       return (parent == "/" ? "" : parent) + "/" + (entry ? *entry : ToUtf8(parts.back()));
     }
   }

@@ -5,11 +5,13 @@
 
 namespace zel {
 
-std::string ToUtf8(std::u16string_view text, bool* hadUnpaired) {
+void AppendUtf8(std::string& out, std::u16string_view text, bool* hadUnpaired) {
   if (hadUnpaired) *hadUnpaired = false;
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
+  size_t i = 0;
+  // ASCII runs, the usual content of names and paths, are copied without the decoder.
+  while (i < text.size() && text[i] < 0x80) ++i;
+  out.append(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(i));
+  for (; i < text.size(); ++i) {
     uint32_t c = text[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
@@ -34,6 +36,12 @@ std::string ToUtf8(std::u16string_view text, bool* hadUnpaired) {
       out += static_cast<char>(0x80 | (c & 0x3F));
     }
   }
+}
+
+std::string ToUtf8(std::u16string_view text, bool* hadUnpaired) {
+  std::string out;
+  out.reserve(text.size());
+  AppendUtf8(out, text, hadUnpaired);
   return out;
 }
 

@@ -753,6 +753,13 @@ bool WideFlagsValid(const CodePage& page, DWORD flags) {
   return true;
 }
 
+template <class Ch>
+bool IsAscii(std::basic_string_view<Ch> text) {
+  for (Ch c : text)
+    if (static_cast<std::make_unsigned_t<Ch>>(c) >= 0x80) return false;
+  return true;
+}
+
 // Hands a result to the caller: the size alone for an output size of 0, else the text;
 // a buffer that is too small gets what fits and the call fails.
 template <class Ch>
@@ -781,6 +788,12 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteSt
       static_cast<const void*>(lpMultiByteStr) == static_cast<const void*>(lpWideCharStr)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
+  }
+  // ASCII text in the ANSI code page reads the same whichever page that is.
+  if ((CodePage == CP_ACP || CodePage == CP_THREAD_ACP) && (dwFlags & ~(MB_PRECOMPOSED | MB_ERR_INVALID_CHARS)) == 0) {
+    std::string_view in(lpMultiByteStr,
+                        cbMultiByte < 0 ? std::strlen(lpMultiByteStr) + 1 : static_cast<size_t>(cbMultiByte));
+    if (IsAscii(in)) return Deliver(std::u16string(in.begin(), in.end()), lpWideCharStr, cchWideChar);
   }
   const ::CodePage* page = ResolvePage(CodePage);
   if (!page) {
@@ -831,6 +844,15 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharSt
       static_cast<const void*>(lpWideCharStr) == static_cast<const void*>(lpMultiByteStr)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
+  }
+  // ASCII text goes into every ANSI code page unchanged, without a default character.
+  if ((CodePage == CP_ACP || CodePage == CP_THREAD_ACP) && (dwFlags & ~WC_NO_BEST_FIT_CHARS) == 0) {
+    std::u16string_view in(lpWideCharStr, cchWideChar < 0 ? zel::WideLength(lpWideCharStr) + 1
+                                                           : static_cast<size_t>(cchWideChar));
+    if (IsAscii(in)) {
+      if (lpUsedDefaultChar) *lpUsedDefaultChar = FALSE;
+      return Deliver(std::string(in.begin(), in.end()), lpMultiByteStr, cbMultiByte);
+    }
   }
   const ::CodePage* page = ResolvePage(CodePage);
   if (!page) {

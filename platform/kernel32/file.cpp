@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "kernel32/changes.h"
 #include "kernel32/paths.h"
 #include "kernel32/sharing.h"
 
@@ -68,8 +69,10 @@ bool Truncate(const FileObject& file) {
 
 FileObject::~FileObject() {
   if (fd >= 0) close(fd);
-  if (deleteOnClose) unlink(host.c_str());
+  if (deleteOnClose && unlink(host.c_str()) == 0) changes::NamesChanged();
 }
+
+void FileObject::Changed() const { changes::FileChanged(device, inode); }
 
 bool FileObject::CanRead() const { return rights & FILE_READ_DATA; }
 bool FileObject::CanWrite() const { return rights & (FILE_WRITE_DATA | FILE_APPEND_DATA); }
@@ -77,7 +80,8 @@ bool FileObject::CanWrite() const { return rights & (FILE_WRITE_DATA | FILE_APPE
 bool IsReadOnlyMode(unsigned mode) { return (mode & S_IWUSR) == 0; }
 
 std::shared_ptr<FileObject> OpenFile(const std::string& host, DWORD desiredAccess, DWORD shareMode,
-                                     DWORD disposition, DWORD flagsAndAttributes) {
+                                     DWORD disposition, DWORD flagsAndAttributes, bool* namesNothing) {
+  if (namesNothing) *namesNothing = false;
   if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -105,6 +109,8 @@ std::shared_ptr<FileObject> OpenFile(const std::string& host, DWORD desiredAcces
     struct stat st;
     existed = stat(host.c_str(), &st) == 0;
     if (existed) {
+      file->device = st.st_dev;
+      file->inode = st.st_ino;
       if (disposition == CREATE_NEW) return SetLastError(ERROR_FILE_EXISTS), nullptr;
       if (S_ISDIR(st.st_mode)) return SetLastError(ERROR_ACCESS_DENIED), nullptr;
       bool overwrites = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
@@ -112,12 +118,23 @@ std::shared_ptr<FileObject> OpenFile(const std::string& host, DWORD desiredAcces
       file->fd = open(host.c_str(), openFlags);
       if (file->fd < 0 && errno == ENOENT) continue;
     } else {
+      if (namesNothing && NamesNothing(errno)) {
+        *namesNothing = true;
+        return nullptr;
+      }
       if (errno != ENOENT) return SetLastError(ErrorFromErrno(errno, host)), nullptr;
       if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING)
         return SetLastError(NotFoundError(host)), nullptr;
       mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
       file->fd = open(host.c_str(), openFlags | O_CREAT | O_EXCL, mode);
       if (file->fd < 0 && errno == EEXIST && disposition != CREATE_NEW) continue;
+      if (file->fd >= 0) {
+        changes::NamesChanged();
+        if (fstat(file->fd, &st) == 0) {
+          file->device = st.st_dev;
+          file->inode = st.st_ino;
+        }
+      }
     }
     if (file->fd < 0) {
       DWORD error = ErrorFromErrno(errno, host);
@@ -133,6 +150,7 @@ std::shared_ptr<FileObject> OpenFile(const std::string& host, DWORD desiredAcces
 
   if (existed && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING)) {
     if (!Truncate(*file)) return SetLastError(ErrorFromErrno(errno, host)), nullptr;
+    file->Changed();
     // Overwriting gives the file the attributes asked for.
     if (disposition == CREATE_ALWAYS && (flagsAndAttributes & FILE_ATTRIBUTE_READONLY)) fchmod(file->fd, 0444);
   }
@@ -149,9 +167,16 @@ using zel::FileObject;
 HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                           LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                           DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
-  auto path = zel::ResolvePath(lpFileName);
+  // The path as spelt first; only a name that is not there needs the search ignoring case.
+  auto path = zel::ResolvePath(lpFileName, zel::kAsSpelt);
   if (!path) return INVALID_HANDLE_VALUE;
-  auto file = zel::OpenFile(path->host, dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes);
+  bool namesNothing = false;
+  auto file = zel::OpenFile(path->host, dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes,
+                            &namesNothing);
+  if (namesNothing) {
+    zel::Respell(*path);
+    file = zel::OpenFile(path->host, dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes);
+  }
   if (!file) return INVALID_HANDLE_VALUE;
   DWORD outcome = GetLastError();
   HANDLE handle = zel::InsertHandle(std::move(file));
@@ -192,11 +217,13 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
     ssize_t n = write(file->fd, in + done, nNumberOfBytesToWrite - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
+      if (done) file->Changed();
       if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = done;
       return zel::Fail(zel::ErrorFromErrno(errno, file->host));
     }
     done += static_cast<DWORD>(n);
   }
+  if (done) file->Changed();
   if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = done;
   return TRUE;
 }
@@ -267,6 +294,7 @@ BOOL WINAPI SetEndOfFile(HANDLE hFile) {
   if (!(file->rights & FILE_WRITE_DATA)) return zel::Fail(ERROR_ACCESS_DENIED);
   off_t here = lseek(file->fd, 0, SEEK_CUR);
   if (here < 0 || ftruncate(file->fd, here) != 0) return zel::Fail(zel::ErrorFromErrno(errno, file->host));
+  file->Changed();
   return TRUE;
 }
 

@@ -2,6 +2,8 @@
 // open files on a caller's behalf (CopyFileW).
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 
@@ -15,16 +17,22 @@ struct FileObject : KernelObject {
   DWORD rights = 0;       // the specific rights granted (FILE_READ_DATA, DELETE, ...)
   std::string host;       // for FILE_FLAG_DELETE_ON_CLOSE
   bool deleteOnClose = false;
+  dev_t device = 0;       // the file's identity, for the table of changes
+  ino_t inode = 0;
 
   bool CanRead() const;
   bool CanWrite() const;
+  // Records in the table of changes that the file's content changed.
+  void Changed() const;
 };
 
 // Opens or creates a file as CreateFileW does, share modes enforced. On success the last
 // error is ERROR_ALREADY_EXISTS when CREATE_ALWAYS or OPEN_ALWAYS met an existing file,
-// else 0; on failure it is the Win32 error and the result is null.
+// else 0; on failure it is the Win32 error and the result is null. With `namesNothing`,
+// a host path that names nothing sets it and returns null before anything is created: the
+// caller resolves the path again (a path spelt as given, see Respell) and calls once more.
 std::shared_ptr<FileObject> OpenFile(const std::string& host, DWORD desiredAccess, DWORD shareMode,
-                                     DWORD disposition, DWORD flagsAndAttributes);
+                                     DWORD disposition, DWORD flagsAndAttributes, bool* namesNothing = nullptr);
 
 // Host mode bits say a file is read-only when nobody may write it.
 bool IsReadOnlyMode(unsigned mode);

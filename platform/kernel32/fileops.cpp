@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "kernel32/changes.h"
 #include "kernel32/file.h"
 #include "kernel32/paths.h"
 #include "kernel32/sharing.h"
@@ -54,7 +55,9 @@ bool CopyData(int from, int to) {
 
 // Copies an open file's data into another, with its last-write time, as CopyFile does.
 bool CopyFileData(const FileObject& from, const FileObject& to) {
-  if (!CopyData(from.fd, to.fd)) return Fail(ErrorFromErrno(errno, to.host));
+  bool copied = CopyData(from.fd, to.fd);
+  to.Changed();
+  if (!copied) return Fail(ErrorFromErrno(errno, to.host));
   struct stat st;
   if (fstat(from.fd, &st) == 0) {
     timespec times[2] = {st.st_atim, st.st_mtim};
@@ -72,6 +75,7 @@ bool CopyThenDelete(const std::string& from, const std::string& to) {
   auto out = OpenFile(to, GENERIC_WRITE, 0, CREATE_ALWAYS, readOnly ? FILE_ATTRIBUTE_READONLY : 0);
   if (!out || !CopyFileData(*in, *out)) return false;
   if (unlink(from.c_str()) != 0) return Fail(ErrorFromErrno(errno, from));
+  changes::NamesChanged();
   return true;
 }
 
@@ -109,7 +113,10 @@ bool Move(const ResolvedPath& from, const ResolvedPath& to, DWORD flags) {
       if (S_ISREG(existing.st_mode) && DeleteDenied(to.host)) return Fail(ERROR_ACCESS_DENIED);
       target = to.host;
     }
-    if (rename(from.host.c_str(), target.c_str()) == 0) return true;
+    if (rename(from.host.c_str(), target.c_str()) == 0) {
+      changes::NamesChanged();
+      return true;
+    }
     error = errno;
   }
   // The copy opens both files itself, under the lock of its own.
@@ -134,6 +141,7 @@ BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
   zel::share::PrefixLock lock;
   if (S_ISREG(st.st_mode) && zel::DeleteDenied(path->host)) return Fail(ERROR_SHARING_VIOLATION);
   if (unlink(path->host.c_str()) != 0) return Fail(zel::ErrorFromErrno(errno, path->host));
+  zel::changes::NamesChanged();
   return TRUE;
 }
 
@@ -167,7 +175,10 @@ BOOL WINAPI SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
 BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes) {
   auto path = zel::ResolvePath(lpPathName);
   if (!path) return FALSE;
-  if (mkdir(path->host.c_str(), 0777) == 0) return TRUE;
+  if (mkdir(path->host.c_str(), 0777) == 0) {
+    zel::changes::NamesChanged();
+    return TRUE;
+  }
   if (errno == EEXIST) return Fail(ERROR_ALREADY_EXISTS);
   if (errno == ENOENT) return Fail(ERROR_PATH_NOT_FOUND);
   return Fail(zel::ErrorFromErrno(errno, path->host));
@@ -181,6 +192,7 @@ BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName) {
   if (lstat(path->host.c_str(), &st) != 0) return Fail(zel::ErrorFromErrno(errno, path->host));
   if (!S_ISDIR(st.st_mode)) return Fail(ERROR_DIRECTORY);
   if (rmdir(path->host.c_str()) != 0) return Fail(zel::ErrorFromErrno(errno, path->host));
+  zel::changes::NamesChanged();
   return TRUE;
 }
 

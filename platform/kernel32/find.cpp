@@ -104,29 +104,35 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileDa
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
-  auto path = ResolvePath(lpFileName, kAllowWildcards);
+  auto path = ResolvePath(lpFileName, kAllowWildcards | kAsSpelt);
   if (!path) return INVALID_HANDLE_VALUE;
   if (path->windows.size() <= 3) {  // a drive's root is not an entry of any folder
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
   std::u16string pattern = Upper(LastComponent(path->windows));
-  size_t slash = path->host.find_last_of('/');
-  std::string folder = slash == 0 ? "/" : path->host.substr(0, slash);
   const bool atRoot = path->windows.find(u'\\', 3) == std::u16string::npos;
 
   auto search = std::make_shared<FindObject>();
   struct stat st;
   if (!HasWildcards(pattern)) {
     // A plain name: the one entry it resolves to, under its name on disk.
-    if (stat(path->host.c_str(), &st) != 0) {
+    int found = stat(path->host.c_str(), &st);
+    if (found != 0 && NamesNothing(errno) && Respell(*path)) found = stat(path->host.c_str(), &st);
+    if (found != 0) {
       SetLastError(ErrorFromErrno(errno, path->host));
       return INVALID_HANDLE_VALUE;
     }
-    std::u16string name = ToUtf16(path->host.substr(slash + 1));
+    std::u16string name = ToUtf16(path->host.substr(path->host.find_last_of('/') + 1));
     search->entries.push_back({name, Describe(name, st)});
   } else {
+    auto folderOf = [&] {
+      size_t slash = path->host.find_last_of('/');
+      return slash == 0 ? std::string("/") : path->host.substr(0, slash);
+    };
+    std::string folder = folderOf();
     DIR* dir = opendir(folder.c_str());
+    if (!dir && NamesNothing(errno) && Respell(*path)) dir = opendir((folder = folderOf()).c_str());
     if (!dir) {
       SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno, folder));
       return INVALID_HANDLE_VALUE;

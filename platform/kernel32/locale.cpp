@@ -100,6 +100,12 @@ UINT ParseNumber(const std::string& text, UINT fallback) {
   return ec == std::errc() && end == s.data() + s.size() && !s.empty() ? value : fallback;
 }
 
+// The code pages Windows can run with as its ANSI code page. All of them agree with ASCII,
+// which lets conversions of ASCII text skip asking which one is configured.
+bool IsAnsiCodePage(UINT page) {
+  return page == 874 || page == 932 || page == 936 || page == 949 || page == 950 || (page >= 1250 && page <= 1258);
+}
+
 // The machine's settings, cached per thread: conversions ask for the ANSI code page on
 // every call. The cache holds while the prefix and its machine.ini stay the same.
 struct MachineSettings {
@@ -122,6 +128,7 @@ const MachineSettings& Machine() {
     cached.inode = st.st_ino;
     cached.modified = st.st_mtim;
     cached.acp = ParseNumber(zel::prefix::MachineValue("ACP", "1252"), 1252);
+    if (!IsAnsiCodePage(cached.acp)) cached.acp = 1252;
     cached.oemcp = ParseNumber(zel::prefix::MachineValue("OEMCP", "437"), 437);
     cached.lcid = ParseNumber(zel::prefix::MachineValue("LCID", "1033"), 1033);
     cached.loaded = true;

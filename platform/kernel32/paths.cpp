@@ -26,18 +26,40 @@ bool IsDrivePath(std::u16string_view p) {
 // Characters no Win32 file name may hold. Wildcards are refused too unless a search
 // pattern is expected, where they may appear in its last component.
 bool HasInvalidCharacters(std::u16string_view rest, bool allowWildcards) {
-  size_t lastSeparator = rest.find_last_of(u"\\/");
+  size_t lastSeparator = std::u16string_view::npos, lastWildcard = std::u16string_view::npos;
   for (size_t i = 0; i < rest.size(); ++i) {
     char16_t c = rest[i];
+    if (c >= 0x80 || (c > u'?' && c != u'|')) continue;  // the common case, in one test
     if (c < 0x20 || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|') return true;
-    bool inLast = lastSeparator == std::u16string_view::npos || i > lastSeparator;
-    if ((c == u'*' || c == u'?') && !(allowWildcards && inLast)) return true;
+    if (c == u'\\' || c == u'/') lastSeparator = i;
+    if (c == u'*' || c == u'?') lastWildcard = i;
   }
-  return false;
+  if (lastWildcard == std::u16string_view::npos) return false;
+  return !allowWildcards || (lastSeparator != std::u16string_view::npos && lastWildcard < lastSeparator);
+}
+
+// Whether a drive path already is in its normal form: backslashes only, single, none at
+// the end, and no "." or ".." component.
+bool IsNormal(std::u16string_view full) {
+  if (full[0] < u'A' || full[0] > u'Z') return false;
+  char16_t previous = u'\\';
+  for (size_t i = 3; i < full.size(); ++i) {
+    char16_t c = full[i];
+    if (c == u'/') return false;
+    if (c == u'\\' && previous == u'\\') return false;
+    if (c == u'.' && previous == u'\\') {
+      size_t end = full.find(u'\\', i);
+      std::u16string_view part = full.substr(i, end == std::u16string_view::npos ? std::u16string_view::npos : end - i);
+      if (part == u"." || part == u"..") return false;
+    }
+    previous = c;
+  }
+  return previous != u'\\' || full.size() == 3;
 }
 
 // "C:\a\.\b\..\c" → "C:\a\c", keeping a trailing separator out.
 std::u16string NormalWindows(std::u16string_view full) {
+  if (IsNormal(full)) return std::u16string(full);
   std::vector<std::u16string_view> parts;
   size_t i = 3;
   while (i < full.size()) {
@@ -69,12 +91,47 @@ std::u16string CurrentFolder() {
 
 }  // namespace
 
+namespace {
+
+// Paths resolved as spelt, which depend on nothing but the text and the prefix: the same
+// few paths come again and again (a log file, its settings file).
+struct SpeltMemo {
+  static constexpr size_t kSize = 8;
+  struct Entry {
+    unsigned flags = 0;
+    std::u16string given;
+    std::string root;
+    ResolvedPath resolved;
+  };
+  Entry entries[kSize];
+  size_t next = 0;
+
+  const ResolvedPath* Find(std::u16string_view given, unsigned flags, const std::string& root) const {
+    for (const Entry& e : entries)
+      if (e.flags == flags && e.given == given && e.root == root && !e.resolved.windows.empty()) return &e.resolved;
+    return nullptr;
+  }
+  void Add(std::u16string_view given, unsigned flags, const std::string& root, const ResolvedPath& resolved) {
+    Entry& e = entries[next++ % kSize];
+    e.flags = flags;
+    e.given = given;
+    e.root = root;
+    e.resolved = resolved;
+  }
+};
+
+}  // namespace
+
 std::optional<ResolvedPath> ResolvePath(LPCWSTR path, unsigned flags) {
   std::u16string_view given(path ? path : u"");
   if (given.empty()) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return std::nullopt;
   }
+  thread_local SpeltMemo memo;
+  const bool memoised = (flags & kAsSpelt) && IsDrivePath(given);  // not relative to the current folder
+  if (memoised)
+    if (const ResolvedPath* known = memo.Find(given, flags, prefix::Root())) return *known;
   std::u16string full;
   if (IsDrivePath(given) || (given.size() == 2 && given[1] == u':')) {
     full = std::u16string(given.substr(0, 2)) + u"\\" + std::u16string(given.substr(std::min<size_t>(3, given.size())));
@@ -99,14 +156,24 @@ std::optional<ResolvedPath> ResolvePath(LPCWSTR path, unsigned flags) {
   ResolvedPath resolved;
   resolved.windows = NormalWindows(full);
   if (UpperCase(resolved.windows[0]) == u'C') prefix::EnsureOnce();
-  auto host = prefix::ToHost(resolved.windows);
+  auto host = (flags & kAsSpelt) ? prefix::ToHostAsSpelt(resolved.windows) : prefix::ToHost(resolved.windows);
   if (!host) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return std::nullopt;
   }
   resolved.host = std::move(*host);
+  if (memoised) memo.Add(given, flags, prefix::Root(), resolved);
   return resolved;
 }
+
+bool Respell(ResolvedPath& path) {
+  auto host = prefix::ToHost(path.windows);
+  if (!host || *host == path.host) return false;
+  path.host = std::move(*host);
+  return true;
+}
+
+bool NamesNothing(int error) { return error == ENOENT || error == ENOTDIR; }
 
 DWORD NotFoundError(const std::string& host) {
   size_t slash = host.find_last_of('/');

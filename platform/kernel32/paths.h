@@ -17,12 +17,21 @@ struct ResolvedPath {
 
 enum PathFlags : unsigned {
   kAllowWildcards = 1,  // the last component may hold '*' and '?' (directory searches)
+  kAsSpelt = 2,         // the host path as spelt, without looking at the disk (see Respell)
 };
 
 // Resolves a path argument: an absolute drive path, a rooted path ("\x", on the current
 // folder's drive) or a relative one. On failure sets the Win32 error (ERROR_PATH_NOT_FOUND
 // for an empty path or an unknown drive, ERROR_INVALID_NAME for characters Windows refuses).
 std::optional<ResolvedPath> ResolvePath(LPCWSTR path, unsigned flags = 0);
+
+// For a path resolved with kAsSpelt that named nothing on the host: resolves it again,
+// matching existing names ignoring case. True when that gives another host path, which
+// the caller then tries; false when the path really is missing.
+bool Respell(ResolvedPath& path);
+
+// Whether a host errno says that a path names nothing.
+bool NamesNothing(int error);
 
 // The Win32 error for a host errno met while working on `host`.
 DWORD ErrorFromErrno(int error, const std::string& host);

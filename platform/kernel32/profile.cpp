@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,7 @@
 
 #include "win/windows.h"
 #include "win/winnls.h"
+#include "kernel32/changes.h"
 #include "kernel32/paths.h"
 #include "zel/text.h"
 
@@ -275,10 +277,10 @@ using AnyDocument = std::variant<Document<char>, Document<char16_t>>;
 // ---------------------------------------------------------------------------------------
 // Files.
 
-// The host path of a profile file named in the ANSI code page: a bare name lies in the
-// Windows folder, other paths are resolved as the file functions do. Sets the last error
-// on failure.
-std::optional<std::string> ProfilePath(LPCSTR fileName) {
+// The path of a profile file named in the ANSI code page: a bare name lies in the Windows
+// folder, other paths are resolved as the file functions do (with `flags`). Sets the last
+// error on failure.
+std::optional<zel::ResolvedPath> ProfilePath(LPCSTR fileName, unsigned flags = 0) {
   std::u16string name = AnsiToWide(fileName ? std::string_view(fileName) : std::string_view("win.ini"));
   if (name.empty()) {
     SetLastError(ERROR_PATH_NOT_FOUND);
@@ -293,9 +295,7 @@ std::optional<std::string> ProfilePath(LPCSTR fileName) {
     }
     name = std::u16string(windows, n) + u"\\" + name;
   }
-  auto resolved = zel::ResolvePath(name.c_str());
-  if (!resolved) return std::nullopt;
-  return std::move(resolved->host);
+  return zel::ResolvePath(name.c_str(), flags);
 }
 
 struct Fd {
@@ -356,17 +356,23 @@ std::string Encode(const AnyDocument& doc) {
   return bytes;
 }
 
-// Parsed files of recent reads. Every write replaces a file by renaming a new one over it,
-// so a file whose identity, size and times are unchanged still holds what was parsed; a
-// read then costs one stat instead of an open and a read (the logger reads its settings
-// file for every record).
+// Parsed files of recent reads. A file parsed before is used again while the table of
+// changes says that no name of the prefix moved and the file was not written, and it was
+// compared with the disk less than kRecheck ago (for changes made behind the platform's
+// back); otherwise one stat tells whether the file is still the one parsed. Every write
+// through the profile functions replaces a file by renaming a new one over it.
+constexpr int64_t kRecheckNs = 100'000'000;
+
 struct ReadCache {
   std::mutex lock;
   struct Entry {
+    std::string host;  // where the path led when last looked at
     struct stat seen;
+    zel::changes::Stamp stamp;
+    int64_t checked;  // when it was last compared with the disk
     std::shared_ptr<const AnyDocument> doc;
   };
-  std::unordered_map<std::string, Entry> entries;
+  std::unordered_map<std::string, Entry> entries;  // by the host path as spelt
 };
 
 bool Unchanged(const struct stat& a, const struct stat& b) {
@@ -375,31 +381,60 @@ bool Unchanged(const struct stat& a, const struct stat& b) {
          a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
+int64_t MonotonicNs() {
+  timespec now {};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 // Loads a profile file: null (last error set) when it does not exist or cannot be read.
-std::shared_ptr<const AnyDocument> Load(const std::string& path) {
+std::shared_ptr<const AnyDocument> Load(zel::ResolvedPath path) {
   static ReadCache* cache = new ReadCache;  // never destroyed: used until exit
-  struct stat now {};
-  if (stat(path.c_str(), &now) != 0) {  // a missing file needs no open to be missing
-    SetLastError(zel::ErrorFromErrno(errno, path));
-    return nullptr;
-  }
+  const std::string key = path.host;
+  const int64_t now = MonotonicNs();
+  std::optional<ReadCache::Entry> known;
   {
     std::lock_guard guard(cache->lock);
-    auto it = cache->entries.find(path);
-    if (it != cache->entries.end() && Unchanged(it->second.seen, now)) return it->second.doc;
+    auto it = cache->entries.find(key);
+    if (it != cache->entries.end()) {
+      const ReadCache::Entry& entry = it->second;
+      if (now - entry.checked < kRecheckNs && entry.stamp == zel::changes::Current(entry.seen.st_dev, entry.seen.st_ino))
+        return entry.doc;
+      known = entry;
+    }
   }
-  auto bytes = ReadAll(path);
+  // The counts are taken before the disk is looked at: a change after this point shows.
+  zel::changes::Stamp stamp = known ? zel::changes::Current(known->seen.st_dev, known->seen.st_ino) : zel::changes::Stamp{};
+  struct stat seen {};
+  int found = stat(path.host.c_str(), &seen);
+  if (found != 0 && zel::NamesNothing(errno) && zel::Respell(path)) found = stat(path.host.c_str(), &seen);
+  if (found != 0) {  // a missing file needs no open to be missing
+    SetLastError(zel::ErrorFromErrno(errno, path.host));
+    return nullptr;
+  }
+  if (known && known->host == path.host && Unchanged(known->seen, seen)) {
+    std::lock_guard guard(cache->lock);
+    auto it = cache->entries.find(key);
+    if (it != cache->entries.end() && it->second.doc == known->doc) {
+      it->second.stamp = stamp;
+      it->second.checked = now;
+    }
+    return known->doc;
+  }
+  stamp = zel::changes::Current(seen.st_dev, seen.st_ino);
+  auto bytes = ReadAll(path.host);
   if (!bytes) {
-    SetLastError(zel::ErrorFromErrno(errno, path));
+    SetLastError(zel::ErrorFromErrno(errno, path.host));
     return nullptr;
   }
   auto doc = std::make_shared<const AnyDocument>(Decode(*bytes));
   // Only what was read from the file that was stat'ed may be kept.
   struct stat after {};
-  if (stat(path.c_str(), &after) == 0 && Unchanged(now, after) && static_cast<size_t>(after.st_size) == bytes->size()) {
+  if (stat(path.host.c_str(), &after) == 0 && Unchanged(seen, after) &&
+      static_cast<size_t>(after.st_size) == bytes->size()) {
     std::lock_guard guard(cache->lock);
     if (cache->entries.size() > 64) cache->entries.clear();
-    cache->entries[path] = {after, doc};
+    cache->entries[key] = {path.host, after, stamp, now, doc};
   }
   return doc;
 }
@@ -410,7 +445,9 @@ std::string Folder(const std::string& path) {
 }
 
 // Writes `bytes` to a new file beside `path` and renames it over `path`, so that readers
-// see the old or the new file, never a partial one.
+// see the old or the new file, never a partial one. The new file's data is sent to the disk
+// before the rename, without waiting for it: Windows does not flush a profile write either,
+// and waiting would cost a journal commit (about a millisecond) on every write.
 DWORD ReplaceFile(const std::string& path, const std::string& bytes) {
   static std::atomic<unsigned> counter{0};
   std::string temp = Folder(path) + "/.~" + path.substr(path.rfind('/') + 1) + "." + std::to_string(getpid()) +
@@ -431,7 +468,8 @@ DWORD ReplaceFile(const std::string& path, const std::string& bytes) {
     }
     done += static_cast<size_t>(n);
   }
-  if (fdatasync(f.fd) != 0 || rename(temp.c_str(), path.c_str()) != 0) {
+  sync_file_range(f.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  if (rename(temp.c_str(), path.c_str()) != 0) {
     DWORD err = zel::ErrorFromErrno(errno, path);
     unlink(temp.c_str());
     return err;
@@ -464,8 +502,9 @@ class FolderLock {
 // exist leaves it missing.
 template <class Change>
 BOOL ModifyProfile(LPCSTR fileName, Change change) {
-  auto path = ProfilePath(fileName);
-  if (!path) return FALSE;
+  auto resolved = ProfilePath(fileName);
+  if (!resolved) return FALSE;
+  const std::string* path = &resolved->host;
   FolderLock lock(Folder(*path));
   if (!lock.Held()) {
     SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : zel::ErrorFromErrno(errno, *path));
@@ -501,6 +540,7 @@ BOOL ModifyProfile(LPCSTR fileName, Change change) {
     SetLastError(err);
     return FALSE;
   }
+  zel::changes::NamesChanged();  // the name now leads to the new file
   return TRUE;
 }
 
@@ -552,7 +592,7 @@ View<Ch> Unquote(View<Ch> value) {
 // Looks a value up; nullopt (last error ERROR_FILE_NOT_FOUND) when the file, the section
 // or the key is missing.
 std::optional<std::string> ReadValue(LPCSTR section, LPCSTR key, LPCSTR fileName) {
-  auto path = ProfilePath(fileName);
+  auto path = ProfilePath(fileName, zel::kAsSpelt);
   if (!path) return std::nullopt;
   auto doc = Load(*path);
   if (!doc) return std::nullopt;
@@ -596,7 +636,7 @@ DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR
     return CopyValue(lpReturnedString, nSize, fallback);
   }
   std::vector<std::string> names;
-  if (auto path = ProfilePath(lpFileName)) {
+  if (auto path = ProfilePath(lpFileName, zel::kAsSpelt)) {
     if (auto doc = Load(*path)) {
       std::visit(
           [&](const auto& d) {

@@ -186,15 +186,19 @@ TEST_F(ProfileTest, StructsAreHexWithAChecksum) {
   ASSERT_TRUE(GetPrivateProfileStructA("S", "DATA", back, sizeof back, kIni));
   EXPECT_EQ(std::string(reinterpret_cast<char*>(back), 5), std::string(reinterpret_cast<const char*>(data), 5));
 
-  // Read back only with the same length and a matching checksum; lower case is fine.
-  WriteFile(host(), "[s]\r\nlower=ffa03c007e59\r\nbadsum=FFA03C007E5A\r\nshort=FFA03C00\r\nodd=FFA03C007E59Z\r\n");
+  // Read back only with the same length and a matching checksum; lower case is fine. (A
+  // file of its own: one written by the host, not through the platform, is looked at again
+  // only after a moment.)
+  WriteFile(hostPath("drive_c/structs.ini"),
+            "[s]\r\nlower=ffa03c007e59\r\nbadsum=FFA03C007E5A\r\nshort=FFA03C00\r\nodd=FFA03C007E59Z\r\n");
+  const char* structs = "C:\\structs.ini";
   BYTE out[5] = {1, 2, 3, 4, 5};
-  EXPECT_TRUE(GetPrivateProfileStructA("s", "lower", out, 5, kIni));
-  EXPECT_FALSE(GetPrivateProfileStructA("s", "badsum", out, 5, kIni));
-  EXPECT_FALSE(GetPrivateProfileStructA("s", "short", out, 5, kIni));
-  EXPECT_FALSE(GetPrivateProfileStructA("s", "lower", out, 4, kIni));
-  EXPECT_FALSE(GetPrivateProfileStructA("s", "odd", out, 5, kIni));
-  EXPECT_FALSE(GetPrivateProfileStructA("s", "missing", out, 5, kIni));
+  EXPECT_TRUE(GetPrivateProfileStructA("s", "lower", out, 5, structs));
+  EXPECT_FALSE(GetPrivateProfileStructA("s", "badsum", out, 5, structs));
+  EXPECT_FALSE(GetPrivateProfileStructA("s", "short", out, 5, structs));
+  EXPECT_FALSE(GetPrivateProfileStructA("s", "lower", out, 4, structs));
+  EXPECT_FALSE(GetPrivateProfileStructA("s", "odd", out, 5, structs));
+  EXPECT_FALSE(GetPrivateProfileStructA("s", "missing", out, 5, structs));
 }
 
 TEST_F(ProfileTest, ReadsAndWritesUtf16Files) {
@@ -262,6 +266,39 @@ TEST_F(ProfileTest, WritersInSeveralProcessesLoseNothing) {
   for (const auto& e : std::filesystem::directory_iterator(hostPath("drive_c")))
     entries += e.path().filename().string().find("test.ini") != std::string::npos;
   EXPECT_EQ(entries, 1);
+}
+
+// A process that has read a file sees at once what another process changes through the
+// file functions: a profile write, a write through a handle, a deletion, a rename over it.
+TEST_F(ProfileTest, ChangesByAnotherProcessAreSeenAtOnce) {
+  auto inChild = [](auto change) {
+    pid_t pid = fork();
+    if (pid == 0) _exit(change() ? 0 : 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  ASSERT_TRUE(WritePrivateProfileStringA("s", "k", "1", kIni));
+  EXPECT_EQ(Get("s", "k"), "1");
+
+  ASSERT_TRUE(inChild([] { return WritePrivateProfileStringA("s", "k", "2", kIni); }));
+  EXPECT_EQ(Get("s", "k"), "2");
+
+  ASSERT_TRUE(inChild([] {  // same size, same second: only the count of changes tells
+    HANDLE file = CreateFileW(u"C:\\test.ini", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    DWORD written = 0;
+    bool ok = file != INVALID_HANDLE_VALUE && ::WriteFile(file, "[s]\r\nk=3", 8, &written, nullptr);
+    CloseHandle(file);
+    return ok;
+  }));
+  EXPECT_EQ(Get("s", "k"), "3");
+
+  WriteFile(hostPath("drive_c/other.ini"), "[s]\r\nk=4\r\n");
+  ASSERT_TRUE(inChild([] { return MoveFileExW(u"C:\\other.ini", u"C:\\TEST.INI", MOVEFILE_REPLACE_EXISTING) != 0; }));
+  EXPECT_EQ(Get("s", "k"), "4");
+
+  ASSERT_TRUE(inChild([] { return DeleteFileW(u"C:\\test.ini") != 0; }));
+  EXPECT_EQ(Get("s", "k", "gone"), "gone");
 }
 
 }  // namespace

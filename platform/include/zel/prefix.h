@@ -11,7 +11,8 @@ namespace zel::prefix {
 
 // $ZEL_PREFIX, else ${XDG_DATA_HOME:-$HOME/.local/share}/zel/prefix; no trailing slash.
 // Read on every call, so a test may point a process at a prefix of its own.
-std::string Root();
+// The reference stays valid on this thread until the next call.
+const std::string& Root();
 
 // Creates the prefix's skeleton (drive_c with its standard folders, the machine
 // configuration) when missing. Idempotent.
@@ -23,6 +24,10 @@ void Ensure();
 // or an unknown drive.
 std::optional<std::string> ToHost(std::u16string_view windowsPath);
 
+// The host path of a Windows path spelt exactly as given, without looking at the disk: the
+// answer of ToHost whenever the path exists as spelt. A caller that finds nothing there
+// asks ToHost, which matches the names ignoring case. nullopt as for ToHost.
+std::optional<std::string> ToHostAsSpelt(std::u16string_view windowsPath);
 // Maps a host path to its Windows form: under drive_c it is "C:\...", elsewhere "Z:\...".
 std::u16string ToWindows(std::string_view hostPath);
 

@@ -9,6 +9,8 @@ namespace zel {
 
 // Unpaired surrogates become U+FFFD; *hadUnpaired (when given) tells whether any did.
 std::string ToUtf8(std::u16string_view text, bool* hadUnpaired = nullptr);
+// The same, appended to `out`.
+void AppendUtf8(std::string& out, std::u16string_view text, bool* hadUnpaired = nullptr);
 std::u16string ToUtf16(std::string_view utf8);
 
 // Length of a zero-terminated wide string (a null pointer has length 0).

@@ -21,7 +21,7 @@ void Pad(std::basic_string<Ch>& out, int count, Ch fill) {
 }
 
 template <class Ch>
-void PutField(std::basic_string<Ch>& out, const Spec& spec, const std::basic_string<Ch>& body, bool zeroPad) {
+void PutField(std::basic_string<Ch>& out, const Spec& spec, std::basic_string_view<Ch> body, bool zeroPad) {
   int pad = spec.width - static_cast<int>(body.size());
   if (spec.left) {
     out += body;
@@ -32,9 +32,9 @@ void PutField(std::basic_string<Ch>& out, const Spec& spec, const std::basic_str
     if (!body.empty() && (body[0] == Ch('-') || body[0] == Ch('+') || body[0] == Ch(' '))) lead = 1;
     if (body.size() >= lead + 2 && body[lead] == Ch('0') && (body[lead + 1] == Ch('x') || body[lead + 1] == Ch('X')))
       lead += 2;
-    out.append(body, 0, lead);
+    out.append(body.substr(0, lead));
     Pad(out, pad, Ch('0'));
-    out.append(body, lead, std::basic_string<Ch>::npos);
+    out.append(body.substr(lead));
   } else {
     Pad(out, pad, Ch(' '));
     out += body;
@@ -81,20 +81,28 @@ void FormatInteger(std::basic_string<Ch>& out, const Spec& spec, char conv, cons
   int n = 0;
   for (uint64_t v = magnitude; v; v /= base) tmp[n++] = digits[v % base];
   int precision = spec.precision < 0 ? 1 : spec.precision;
-  std::basic_string<Ch> body;
-  if (negative) body += Ch('-');
-  else if (spec.plus && (conv == 'd' || conv == 'i')) body += Ch('+');
-  else if (spec.space && (conv == 'd' || conv == 'i')) body += Ch(' ');
-  if (spec.alt && magnitude != 0 && (conv == 'x' || conv == 'X')) {
-    body += Ch('0');
-    body += Ch(conv);
-  }
   int zeros = precision - n;
   if (spec.alt && conv == 'o' && zeros <= 0) zeros = 1;
-  Pad(body, zeros, Ch('0'));
-  while (n > 0) body += static_cast<Ch>(tmp[--n]);
+  // Sign, prefix, zeros and digits; on the stack unless a precision asks for many zeros.
+  Ch small[128];
+  std::basic_string<Ch> large;
+  Ch* body = small;
+  if (zeros > 96) {
+    large.resize(static_cast<size_t>(zeros) + 80);
+    body = large.data();
+  }
+  size_t length = 0;
+  if (negative) body[length++] = Ch('-');
+  else if (spec.plus && (conv == 'd' || conv == 'i')) body[length++] = Ch('+');
+  else if (spec.space && (conv == 'd' || conv == 'i')) body[length++] = Ch(' ');
+  if (spec.alt && magnitude != 0 && (conv == 'x' || conv == 'X')) {
+    body[length++] = Ch('0');
+    body[length++] = Ch(conv);
+  }
+  for (; zeros > 0; --zeros) body[length++] = Ch('0');
+  while (n > 0) body[length++] = static_cast<Ch>(tmp[--n]);
   // The 0 flag is ignored when a precision is given, as C says.
-  PutField(out, spec, body, spec.zero && !spec.left && spec.precision < 0);
+  PutField(out, spec, std::basic_string_view<Ch>(body, length), spec.zero && !spec.left && spec.precision < 0);
 }
 
 template <class Ch>
@@ -124,7 +132,9 @@ void FormatFloat(std::basic_string<Ch>& out, const Spec& spec, char conv, const 
 
 template <class Ch>
 void FormatString(std::basic_string<Ch>& out, const Spec& spec, const Arg& a) {
-  std::basic_string<Ch> body;
+  // Without a width the text goes straight to the output.
+  std::basic_string<Ch> field;
+  std::basic_string<Ch>& body = spec.width > 0 ? field : out;
   size_t limit = spec.precision < 0 ? static_cast<size_t>(-1) : static_cast<size_t>(spec.precision);
   auto take = [&](auto* text, size_t len) {
     if (!text) {
@@ -132,12 +142,25 @@ void FormatString(std::basic_string<Ch>& out, const Spec& spec, const Arg& a) {
       for (size_t i = 0; null[i] && i < limit; ++i) body += static_cast<Ch>(null[i]);
       return;
     }
-    for (size_t i = 0; i < limit && (len == Arg::npos ? text[i] != 0 : i < len); ++i) {
-      auto c = text[i];
-      if constexpr (sizeof(Ch) == 1 && sizeof(c) == 2) {
-        body += static_cast<Ch>(c < 0x100 ? c : '?');  // wide text in a byte format: the C locale's view
-      } else {
-        body += static_cast<Ch>(static_cast<std::make_unsigned_t<decltype(c)>>(c));
+    size_t n = 0;
+    if (len == Arg::npos) {
+      while (n < limit && text[n] != 0) ++n;
+    } else {
+      n = len < limit ? len : limit;
+    }
+    using From = std::remove_cv_t<std::remove_pointer_t<decltype(text)>>;
+    if constexpr (std::is_same_v<From, Ch>) {
+      body.append(text, n);
+    } else {
+      size_t at = body.size();
+      body.resize(at + n);
+      for (size_t i = 0; i < n; ++i) {
+        auto c = text[i];
+        if constexpr (sizeof(Ch) == 1 && sizeof(c) == 2) {
+          body[at + i] = static_cast<Ch>(c < 0x100 ? c : '?');  // wide text in a byte format: the C locale's view
+        } else {
+          body[at + i] = static_cast<Ch>(static_cast<std::make_unsigned_t<decltype(c)>>(c));
+        }
       }
     }
   };
@@ -154,7 +177,7 @@ void FormatString(std::basic_string<Ch>& out, const Spec& spec, const Arg& a) {
       break;
     }
   }
-  PutField(out, spec, body, spec.zero && !spec.left);
+  if (spec.width > 0) PutField(out, spec, std::basic_string_view<Ch>(field), spec.zero && !spec.left);
 }
 
 template <class Ch>
@@ -169,7 +192,7 @@ void FormatChar(std::basic_string<Ch>& out, const Spec& spec, const Arg& a) {
   } else {
     body += static_cast<Ch>(code & 0xFFFF);
   }
-  PutField(out, spec, body, false);
+  PutField(out, spec, std::basic_string_view<Ch>(body), false);
 }
 
 template <class Ch>

@@ -238,14 +238,15 @@ std::string ComputeRoot() {
   return root;
 }
 
-// The environment that decides the root, as last seen by this thread.
+// The environment that decides the root, as last seen by this thread: $ZEL_PREFIX, or
+// when it is unset or empty, $XDG_DATA_HOME and $HOME.
 struct RootInputs {
   std::string values[3];
   bool present[3] = {};
-  bool Same(const char* const now[3]) const {
-    for (int i = 0; i < 3; ++i)
-      if (present[i] != (now[i] != nullptr) || (now[i] && values[i] != now[i])) return false;
-    return true;
+  bool Same(int i, const char* now) const { return present[i] == (now != nullptr) && (!now || values[i] == now); }
+  void Set(int i, const char* now) {
+    present[i] = now != nullptr;
+    values[i] = now ? now : "";
   }
 };
 
@@ -255,14 +256,15 @@ const std::string& Root() {
   // Asked for by every file function: worked out again only when the environment changed.
   thread_local RootInputs inputs;
   thread_local std::string root;
-  const char* const now[3] = {std::getenv("ZEL_PREFIX"), std::getenv("XDG_DATA_HOME"), std::getenv("HOME")};
-  if (root.empty() || !inputs.Same(now)) {
-    root = ComputeRoot();
-    for (int i = 0; i < 3; ++i) {
-      inputs.present[i] = now[i] != nullptr;
-      inputs.values[i] = now[i] ? now[i] : "";
-    }
-  }
+  const char* prefix = std::getenv("ZEL_PREFIX");
+  const bool own = prefix && *prefix;
+  if (!root.empty() && inputs.Same(0, prefix) &&
+      (own || (inputs.Same(1, std::getenv("XDG_DATA_HOME")) && inputs.Same(2, std::getenv("HOME")))))
+    return root;
+  root = ComputeRoot();
+  inputs.Set(0, prefix);
+  inputs.Set(1, std::getenv("XDG_DATA_HOME"));
+  inputs.Set(2, std::getenv("HOME"));
   return root;
 }
 

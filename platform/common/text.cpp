@@ -81,10 +81,11 @@ std::u16string ToUtf16(std::string_view utf8) {
   return out;
 }
 
-size_t WideLength(const char16_t* text) {
-  if (!text) return 0;
+size_t WideLength(const char16_t* text) { return text ? WideLength(text, static_cast<size_t>(-1)) : 0; }
+
+size_t WideLength(const char16_t* text, size_t max) {
   size_t n = 0;
-  while (text[n]) ++n;
+  while (n < max && text[n]) ++n;
   return n;
 }
 

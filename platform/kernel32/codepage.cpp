@@ -778,6 +778,24 @@ int Deliver(const std::basic_string<Ch>& text, Ch* out, int outSize) {
   return size;
 }
 
+// Deliver for ASCII text, copied unit by unit into the other width without a string between.
+template <class From, class To>
+int DeliverAscii(std::basic_string_view<From> text, To* out, int outSize) {
+  if (text.size() > static_cast<size_t>(INT32_MAX)) {
+    SetLastError(ERROR_ARITHMETIC_OVERFLOW);
+    return 0;
+  }
+  int size = static_cast<int>(text.size());
+  if (outSize == 0) return size;
+  int n = std::min(size, outSize);
+  for (int i = 0; i < n; ++i) out[i] = static_cast<To>(text[static_cast<size_t>(i)]);
+  if (size > outSize) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  return size;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -789,11 +807,13 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteSt
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  // ASCII text in the ANSI code page reads the same whichever page that is.
-  if ((CodePage == CP_ACP || CodePage == CP_THREAD_ACP) && (dwFlags & ~(MB_PRECOMPOSED | MB_ERR_INVALID_CHARS)) == 0) {
+  // ASCII text reads the same in UTF-8 and in the ANSI code page, whichever page that is.
+  const bool ansi = CodePage == CP_ACP || CodePage == CP_THREAD_ACP;
+  if ((ansi && (dwFlags & ~(MB_PRECOMPOSED | MB_ERR_INVALID_CHARS)) == 0) ||
+      (CodePage == CP_UTF8 && (dwFlags & ~MB_ERR_INVALID_CHARS) == 0)) {
     std::string_view in(lpMultiByteStr,
                         cbMultiByte < 0 ? std::strlen(lpMultiByteStr) + 1 : static_cast<size_t>(cbMultiByte));
-    if (IsAscii(in)) return Deliver(std::u16string(in.begin(), in.end()), lpWideCharStr, cchWideChar);
+    if (IsAscii(in)) return DeliverAscii(in, lpWideCharStr, cchWideChar);
   }
   const ::CodePage* page = ResolvePage(CodePage);
   if (!page) {
@@ -845,13 +865,15 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharSt
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  // ASCII text goes into every ANSI code page unchanged, without a default character.
-  if ((CodePage == CP_ACP || CodePage == CP_THREAD_ACP) && (dwFlags & ~WC_NO_BEST_FIT_CHARS) == 0) {
+  // ASCII text goes into UTF-8 and every ANSI code page unchanged, without a default character.
+  const bool ansi = CodePage == CP_ACP || CodePage == CP_THREAD_ACP;
+  if ((ansi && (dwFlags & ~WC_NO_BEST_FIT_CHARS) == 0) ||
+      (CodePage == CP_UTF8 && (dwFlags & ~WC_ERR_INVALID_CHARS) == 0 && !lpDefaultChar && !lpUsedDefaultChar)) {
     std::u16string_view in(lpWideCharStr, cchWideChar < 0 ? zel::WideLength(lpWideCharStr) + 1
                                                            : static_cast<size_t>(cchWideChar));
     if (IsAscii(in)) {
       if (lpUsedDefaultChar) *lpUsedDefaultChar = FALSE;
-      return Deliver(std::string(in.begin(), in.end()), lpMultiByteStr, cbMultiByte);
+      return DeliverAscii(in, lpMultiByteStr, cbMultiByte);
     }
   }
   const ::CodePage* page = ResolvePage(CodePage);

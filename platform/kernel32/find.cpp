@@ -110,22 +110,24 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileDa
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
-  std::u16string pattern = Upper(LastComponent(path->windows));
-  const bool atRoot = path->windows.find(u'\\', 3) == std::u16string::npos;
-
-  auto search = std::make_shared<FindObject>();
   struct stat st;
-  if (!HasWildcards(pattern)) {
-    // A plain name: the one entry it resolves to, under its name on disk.
+  if (!HasWildcards(LastComponent(path->windows))) {
+    // A plain name: the one entry it resolves to, under its name on disk; the search then
+    // has nothing more to hand out.
     int found = stat(path->host.c_str(), &st);
     if (found != 0 && NamesNothing(errno) && Respell(*path)) found = stat(path->host.c_str(), &st);
     if (found != 0) {
       SetLastError(ErrorFromErrno(errno, path->host));
       return INVALID_HANDLE_VALUE;
     }
-    std::u16string name = ToUtf16(path->host.substr(path->host.find_last_of('/') + 1));
-    search->entries.push_back({name, Describe(name, st)});
-  } else {
+    *lpFindFileData = Describe(ToUtf16(path->host.substr(path->host.find_last_of('/') + 1)), st);
+    SetLastError(ERROR_SUCCESS);
+    return InsertHandle(std::make_shared<FindObject>());
+  }
+  std::u16string pattern = Upper(LastComponent(path->windows));
+  const bool atRoot = path->windows.find(u'\\', 3) == std::u16string::npos;
+  auto search = std::make_shared<FindObject>();
+  {
     auto folderOf = [&] {
       size_t slash = path->host.find_last_of('/');
       return slash == 0 ? std::string("/") : path->host.substr(0, slash);

@@ -24,6 +24,7 @@
 #include "win/winnls.h"
 #include "kernel32/changes.h"
 #include "kernel32/paths.h"
+#include "zel/prefix.h"
 #include "zel/text.h"
 
 namespace {
@@ -89,14 +90,18 @@ bool IsAscii(std::string_view s) {
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Section and key names compare case-insensitively, as Windows does through Unicode.
+// Section and key names compare case-insensitively, as Windows does through Unicode. The
+// bytes before the first non-ASCII one are characters of their own in every code page, so
+// a difference there settles the answer.
 bool SameName(std::string_view a, std::string_view b) {
-  if (IsAscii(a) && IsAscii(b)) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-      if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-    return true;
+  size_t n = std::min(a.size(), b.size());
+  size_t i = 0;
+  for (; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if ((x | y) >= 0x80) break;
+    if (AsciiUpper(static_cast<char>(x)) != AsciiUpper(static_cast<char>(y))) return false;
   }
+  if (i == n && (IsAscii(a.substr(i)) && IsAscii(b.substr(i)))) return a.size() == b.size();
   return zel::EqualsNoCase(AnsiToWide(a), AnsiToWide(b));
 }
 bool SameName(std::u16string_view a, std::u16string_view b) { return zel::EqualsNoCase(a, b); }
@@ -298,6 +303,36 @@ std::optional<zel::ResolvedPath> ProfilePath(LPCSTR fileName, unsigned flags = 0
   return zel::ResolvePath(name.c_str(), flags);
 }
 
+// The path of a profile file to read, resolved as spelt. The same few files are read again
+// and again, so the answers for ASCII names that do not depend on the current folder are
+// kept per thread. The result stays valid on this thread until the next call.
+const zel::ResolvedPath* ReadPath(LPCSTR fileName) {
+  struct Known {
+    std::string name, root;
+    zel::ResolvedPath path;
+    bool reusable = false;
+  };
+  constexpr size_t kKept = 4;
+  thread_local Known known[kKept];
+  thread_local size_t next = 0;
+  std::string_view name = fileName ? std::string_view(fileName) : std::string_view("win.ini");
+  const bool absolute = name.size() >= 3 && name[1] == ':' && (name[2] == '\\' || name[2] == '/');
+  const bool bare = name.find_first_of("\\/:") == std::string_view::npos;
+  const bool reusable = (absolute || bare) && IsAscii(name);
+  const std::string& root = zel::prefix::Root();
+  if (reusable)
+    for (const Known& k : known)
+      if (k.reusable && k.name == name && k.root == root) return &k.path;
+  auto resolved = ProfilePath(fileName, zel::kAsSpelt);
+  if (!resolved) return nullptr;
+  Known& slot = known[next++ % kKept];
+  slot.name = name;
+  slot.root = root;
+  slot.path = std::move(*resolved);
+  slot.reusable = reusable;
+  return &slot.path;
+}
+
 struct Fd {
   int fd = -1;
   explicit Fd(int f) : fd(f) {}
@@ -388,9 +423,9 @@ int64_t MonotonicNs() {
 }
 
 // Loads a profile file: null (last error set) when it does not exist or cannot be read.
-std::shared_ptr<const AnyDocument> Load(zel::ResolvedPath path) {
+std::shared_ptr<const AnyDocument> Load(const zel::ResolvedPath& spelt) {
   static ReadCache* cache = new ReadCache;  // never destroyed: used until exit
-  const std::string key = path.host;
+  const std::string& key = spelt.host;
   const int64_t now = MonotonicNs();
   std::optional<ReadCache::Entry> known;
   {
@@ -405,6 +440,7 @@ std::shared_ptr<const AnyDocument> Load(zel::ResolvedPath path) {
   }
   // The counts are taken before the disk is looked at: a change after this point shows.
   zel::changes::Stamp stamp = known ? zel::changes::Current(known->seen.st_dev, known->seen.st_ino) : zel::changes::Stamp{};
+  zel::ResolvedPath path = spelt;
   struct stat seen {};
   int found = stat(path.host.c_str(), &seen);
   if (found != 0 && zel::NamesNothing(errno) && zel::Respell(path)) found = stat(path.host.c_str(), &seen);
@@ -444,19 +480,19 @@ std::string Folder(const std::string& path) {
   return slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : path.substr(0, slash));
 }
 
-// Writes `bytes` to a new file beside `path` and renames it over `path`, so that readers
-// see the old or the new file, never a partial one. The new file's data is sent to the disk
-// before the rename, without waiting for it: Windows does not flush a profile write either,
-// and waiting would cost a journal commit (about a millisecond) on every write.
-DWORD ReplaceFile(const std::string& path, const std::string& bytes) {
+// Writes `bytes` to a new file beside `path` (with the mode of the file it replaces, `old`,
+// when there is one) and renames it over `path`, so that readers see the old or the new
+// file, never a partial one. Nothing is flushed, as Windows flushes no profile write: a
+// flush costs a journal commit, about a millisecond, on every write. A power cut still
+// leaves the old or the new file where the file system writes a file's data before a
+// rename over another file commits (ext4 does so by default).
+DWORD ReplaceFile(const std::string& path, const std::string& bytes, const struct stat* old) {
   static std::atomic<unsigned> counter{0};
   std::string temp = Folder(path) + "/.~" + path.substr(path.rfind('/') + 1) + "." + std::to_string(getpid()) +
                      "." + std::to_string(GetCurrentThreadId()) + "." + std::to_string(counter++) + ".tmp";
-  struct stat old {};
-  bool existed = stat(path.c_str(), &old) == 0;
   Fd f(open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
   if (f.fd < 0) return zel::ErrorFromErrno(errno, temp);
-  if (existed) fchmod(f.fd, old.st_mode & 07777);
+  if (old) fchmod(f.fd, old->st_mode & 07777);
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = write(f.fd, bytes.data() + done, bytes.size() - done);
@@ -468,7 +504,6 @@ DWORD ReplaceFile(const std::string& path, const std::string& bytes) {
     }
     done += static_cast<size_t>(n);
   }
-  sync_file_range(f.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   if (rename(temp.c_str(), path.c_str()) != 0) {
     DWORD err = zel::ErrorFromErrno(errno, path);
     unlink(temp.c_str());
@@ -512,12 +547,16 @@ BOOL ModifyProfile(LPCSTR fileName, Change change) {
   }
   // Resolve a symbolic link so that the rename replaces the file, not the link.
   std::string target = *path;
-  if (char* real = realpath(path->c_str(), nullptr)) {
-    target = real;
-    free(real);
-  }
   struct stat st {};
-  bool exists = stat(target.c_str(), &st) == 0;
+  int looked = lstat(path->c_str(), &st);
+  if (looked == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = realpath(path->c_str(), nullptr)) {
+      target = real;
+      free(real);
+    }
+    looked = stat(target.c_str(), &st);
+  }
+  bool exists = looked == 0;
   if (exists && (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
@@ -535,7 +574,7 @@ BOOL ModifyProfile(LPCSTR fileName, Change change) {
   std::visit(change, doc);
   std::string after = Encode(doc);
   if (after == before) return TRUE;
-  DWORD err = ReplaceFile(target, after);
+  DWORD err = ReplaceFile(target, after, exists ? &st : nullptr);
   if (err != ERROR_SUCCESS) {
     SetLastError(err);
     return FALSE;
@@ -592,7 +631,7 @@ View<Ch> Unquote(View<Ch> value) {
 // Looks a value up; nullopt (last error ERROR_FILE_NOT_FOUND) when the file, the section
 // or the key is missing.
 std::optional<std::string> ReadValue(LPCSTR section, LPCSTR key, LPCSTR fileName) {
-  auto path = ProfilePath(fileName, zel::kAsSpelt);
+  const zel::ResolvedPath* path = ReadPath(fileName);
   if (!path) return std::nullopt;
   auto doc = Load(*path);
   if (!doc) return std::nullopt;
@@ -636,7 +675,7 @@ DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR
     return CopyValue(lpReturnedString, nSize, fallback);
   }
   std::vector<std::string> names;
-  if (auto path = ProfilePath(lpFileName, zel::kAsSpelt)) {
+  if (const zel::ResolvedPath* path = ReadPath(lpFileName)) {
     if (auto doc = Load(*path)) {
       std::visit(
           [&](const auto& d) {
@@ -713,8 +752,14 @@ BOOL WINAPI GetPrivateProfileStructA(LPCSTR lpszSection, LPCSTR lpszKey, LPVOID 
     SetLastError(ERROR_INVALID_DATA);
     return FALSE;
   }
-  std::vector<BYTE> bytes(uSizeStruct + 1);
-  for (size_t i = 0; i < bytes.size(); ++i) {
+  BYTE small[256];  // the usual struct is small; a large one gets the heap
+  std::vector<BYTE> large;
+  BYTE* bytes = small;
+  if (uSizeStruct + 1 > sizeof small) {
+    large.resize(uSizeStruct + 1);
+    bytes = large.data();
+  }
+  for (size_t i = 0; i <= uSizeStruct; ++i) {
     int hi = HexDigit((*value)[2 * i]), lo = HexDigit((*value)[2 * i + 1]);
     if (hi < 0 || lo < 0) {
       SetLastError(ERROR_INVALID_DATA);
@@ -728,7 +773,7 @@ BOOL WINAPI GetPrivateProfileStructA(LPCSTR lpszSection, LPCSTR lpszKey, LPVOID 
     SetLastError(ERROR_INVALID_DATA);
     return FALSE;
   }
-  std::copy(bytes.begin(), bytes.begin() + uSizeStruct, static_cast<BYTE*>(lpStruct));
+  std::copy(bytes, bytes + uSizeStruct, static_cast<BYTE*>(lpStruct));
   return TRUE;
 }
 

@@ -1,7 +1,11 @@
 // Bounded string functions: always terminated, cut text reported.
 #include "win/strsafe.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+
+#include "zel/text.h"
 
 namespace {
 
@@ -9,16 +13,28 @@ template <class Ch>
 HRESULT CopyOut(Ch* dest, size_t cchDest, std::basic_string_view<Ch> text) {
   if (!dest || cchDest == 0) return STRSAFE_E_INVALID_PARAMETER;
   size_t n = text.size() < cchDest ? text.size() : cchDest - 1;
-  for (size_t i = 0; i < n; ++i) dest[i] = text[i];
+  std::copy_n(text.data(), n, dest);
   dest[n] = 0;
   return n == text.size() ? S_OK : STRSAFE_E_INSUFFICIENT_BUFFER;
 }
 
-template <class Ch>
-size_t Length(const Ch* s, size_t max) {
-  size_t n = 0;
-  while (n < max && s[n]) ++n;
-  return n;
+size_t Length(const char* s, size_t max) {
+  const void* end = std::memchr(s, 0, max);
+  return end ? static_cast<size_t>(static_cast<const char*>(end) - s) : max;
+}
+
+size_t Length(const char16_t* s, size_t max) { return zel::WideLength(s, max); }
+
+// Formats into a buffer kept by the thread between calls, so that formatting allocates
+// nothing once warm; an unusually large result does not keep its memory.
+template <class Ch, class Format>
+HRESULT FormatOut(Ch* dest, size_t cchDest, Format format, STRSAFE_ARGS args) {
+  thread_local std::basic_string<Ch> out;
+  out.clear();
+  zel::fmt::Append(out, format, args);
+  HRESULT hr = CopyOut<Ch>(dest, cchDest, out);
+  if (out.capacity() > 65536) std::basic_string<Ch>().swap(out);
+  return hr;
 }
 
 }  // namespace
@@ -28,9 +44,7 @@ HRESULT StringCchVPrintfW(LPWSTR pszDest, size_t cchDest, LPCWSTR pszFormat, STR
     if (pszDest && cchDest) pszDest[0] = 0;
     return STRSAFE_E_INVALID_PARAMETER;
   }
-  std::u16string out;
-  zel::fmt::Append(out, pszFormat, args);
-  return CopyOut<WCHAR>(pszDest, cchDest, out);
+  return FormatOut<WCHAR>(pszDest, cchDest, std::u16string_view(pszFormat), args);
 }
 
 HRESULT StringCchVPrintfA(LPSTR pszDest, size_t cchDest, LPCSTR pszFormat, STRSAFE_ARGS args) {
@@ -38,9 +52,7 @@ HRESULT StringCchVPrintfA(LPSTR pszDest, size_t cchDest, LPCSTR pszFormat, STRSA
     if (pszDest && cchDest) pszDest[0] = 0;
     return STRSAFE_E_INVALID_PARAMETER;
   }
-  std::string out;
-  zel::fmt::Append(out, pszFormat, args);
-  return CopyOut<char>(pszDest, cchDest, out);
+  return FormatOut<char>(pszDest, cchDest, std::string_view(pszFormat), args);
 }
 
 HRESULT StringCchCopyW(LPWSTR pszDest, size_t cchDest, LPCWSTR pszSrc) {

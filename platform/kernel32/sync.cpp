@@ -65,15 +65,47 @@ void InitRobustMutex(pthread_mutex_t* mutex, bool processShared) {
   pthread_mutexattr_destroy(&attr);
 }
 
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// Tries for a short while, on a machine with more than one processor, to take a mutex that
+// another thread holds: an owner that works briefly (a log record) lets go sooner than a
+// sleeping waiter could be woken, and the hand-over then costs no trip through the scheduler.
+int SpinForMutex(pthread_mutex_t* mutex) {
+  static const bool worthIt = sysconf(_SC_NPROCESSORS_ONLN) > 1;
+  int rc = pthread_mutex_trylock(mutex);
+  if (rc != EBUSY || !worthIt) return rc;
+  constexpr int64_t kSpinNs = 30000;
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (int round = 1;; ++round) {
+    for (int i = 0; i < 32; ++i) CpuRelax();
+    rc = pthread_mutex_trylock(mutex);
+    if (rc != EBUSY) return rc;
+    if (round % 8 == 0) {
+      timespec now{};
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      if ((now.tv_sec - start.tv_sec) * 1000000000 + (now.tv_nsec - start.tv_nsec) > kSpinNs) return EBUSY;
+    }
+  }
+}
+
 DWORD LockRobustMutex(pthread_mutex_t* mutex, DWORD milliseconds) {
   int rc;
   if (milliseconds == 0) {
     rc = pthread_mutex_trylock(mutex);
   } else if (milliseconds == INFINITE) {
-    rc = pthread_mutex_lock(mutex);
+    rc = SpinForMutex(mutex);
+    if (rc == EBUSY) rc = pthread_mutex_lock(mutex);
   } else {
-    timespec deadline = DeadlineAfter(milliseconds);
-    rc = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
+    timespec deadline = DeadlineAfter(milliseconds);  // the spin counts against the time-out
+    rc = SpinForMutex(mutex);
+    if (rc == EBUSY) rc = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
   }
   switch (rc) {
     case 0:

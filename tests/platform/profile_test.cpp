@@ -1,6 +1,7 @@
 // Private profile files: values, lists and structs as Windows reads and writes them, the
 // bytes of the written file, UTF-16 files, and writers in several processes.
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -299,6 +300,18 @@ TEST_F(ProfileTest, ChangesByAnotherProcessAreSeenAtOnce) {
 
   ASSERT_TRUE(inChild([] { return DeleteFileW(u"C:\\test.ini") != 0; }));
   EXPECT_EQ(Get("s", "k", "gone"), "gone");
+}
+
+// A profile file that is a symbolic link on the host: a write replaces the file it leads
+// to and leaves the link in place.
+TEST_F(ProfileTest, WritesThroughASymbolicLink) {
+  WriteFile(hostPath("drive_c/real.ini"), "[s]\r\nk=1\r\n");
+  ASSERT_EQ(symlink("real.ini", hostPath("drive_c/link.ini").c_str()), 0);
+  ASSERT_TRUE(WritePrivateProfileStringA("s", "k", "2", "C:\\link.ini"));
+  struct stat st {};
+  ASSERT_EQ(lstat(hostPath("drive_c/link.ini").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ReadFile(hostPath("drive_c/real.ini")), "[s]\r\nk=2\r\n");
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ std::u16string ToUtf16(std::string_view utf8);
 
 // Length of a zero-terminated wide string (a null pointer has length 0).
 size_t WideLength(const char16_t* text);
+// The same, looking at no more than `max` units (`max` when no terminator comes before).
+size_t WideLength(const char16_t* text, size_t max);
 
 // Windows-style case-insensitive comparison of wide text (upper-case mapping per code unit).
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b);

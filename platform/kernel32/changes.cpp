@@ -30,12 +30,8 @@ struct Mapping {
   Table* table = nullptr;  // mappings of earlier prefixes stay mapped: a thread may still use them
 };
 
-// The table of the current prefix, mapped on first use; null when it cannot be.
-Table* TableOfPrefix() {
-  static Mapping* mapping = new Mapping;  // never destroyed: used until exit
-  std::string root = prefix::Root();
-  std::lock_guard guard(mapping->lock);
-  if (mapping->table && mapping->root == root) return mapping->table;
+// Maps the table of the current prefix; null when it cannot be.
+Table* MapTable() {
   std::string path = prefix::StateDir() + "/changes";
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return nullptr;
@@ -45,10 +41,25 @@ Table* TableOfPrefix() {
   if (ftruncate(fd, sizeof(Table)) == 0)
     memory = mmap(nullptr, sizeof(Table), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   close(fd);
-  if (memory == MAP_FAILED) return nullptr;
-  mapping->table = static_cast<Table*>(memory);
-  mapping->root = std::move(root);
-  return mapping->table;
+  return memory == MAP_FAILED ? nullptr : static_cast<Table*>(memory);
+}
+
+// The table of the current prefix, mapped on first use; null when it cannot be.
+Table* TableOfPrefix() {
+  // Each thread remembers the last answer: the prefix rarely changes.
+  thread_local std::string knownRoot;
+  thread_local Table* known = nullptr;
+  const std::string& root = prefix::Root();
+  if (known && knownRoot == root) return known;
+  static Mapping* mapping = new Mapping;  // never destroyed: used until exit
+  std::lock_guard guard(mapping->lock);
+  if (!mapping->table || mapping->root != root) {
+    mapping->table = MapTable();
+    mapping->root = root;
+  }
+  knownRoot = root;
+  known = mapping->table;
+  return known;
 }
 
 uint64_t& SlotOf(Table& table, dev_t device, ino_t inode) {

@@ -303,6 +303,12 @@ TEST_F(MachineCodePages, FollowTheMachineConfiguration) {
   WCHAR text[8];
   EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE, text, 8), 5);
   EXPECT_EQ(std::u16string(text), u"1251");
+
+  // Only a page that Windows runs with as its ANSI code page is taken; others give 1252.
+  for (const char* acp : {"437", "65001", "1200", "junk"}) {
+    WriteFile(hostPath("machine.ini"), std::string("[Machine]\r\nACP=") + acp + "\r\n");
+    EXPECT_EQ(GetACP(), 1252u) << acp;
+  }
 }
 
 TEST(Locale, DefaultCodePagesOfLocales) {

@@ -87,6 +87,33 @@ TEST_F(FilesTest, DispositionsOnExistingAndMissingFiles) {
 }
 
 // The logger's pattern: open or create, move to the end, append; twice through two handles.
+// A name spelt with other cases than on disk reaches the file on disk, for every
+// disposition that opens, for searches and for profile reads; nothing second is created.
+TEST_F(FilesTest, OtherCasesReachTheFileOnDisk) {
+  zel::testing::WriteFile(host("Report.TXT"), "[s]\r\nk=on disk\r\n");
+  for (DWORD disposition : {DWORD{OPEN_EXISTING}, DWORD{OPEN_ALWAYS}, DWORD{TRUNCATE_EXISTING}, DWORD{CREATE_ALWAYS}}) {
+    HANDLE h = Open(u"c:\\DATA\\report.txt", GENERIC_READ | GENERIC_WRITE, 0, disposition);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << disposition;
+    if (disposition == TRUNCATE_EXISTING || disposition == CREATE_ALWAYS) Write(h, "[s]\r\nk=on disk\r\n");
+    CloseHandle(h);
+  }
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(hostPath("drive_c/Data"))) names.insert(e.path().filename());
+  EXPECT_EQ(names, std::set<std::string>{"Report.TXT"});
+
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(u"C:\\data\\REPORT.txt", &data);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(std::u16string(data.cFileName), u"Report.TXT");
+  EXPECT_FALSE(FindNextFileW(find, &data));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+  FindClose(find);
+
+  char value[32];
+  EXPECT_EQ(GetPrivateProfileStringA("s", "k", "", value, sizeof value, "C:\\DATA\\REPORT.TXT"), 7u);
+  EXPECT_STREQ(value, "on disk");
+}
+
 TEST_F(FilesTest, WritesGoToTheFilePointer) {
   for (const char* part : {"one", "two"}) {
     HANDLE h = Open(Win(u"log.txt"), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS,

@@ -29,7 +29,7 @@ bool HasInvalidCharacters(std::u16string_view rest, bool allowWildcards) {
   size_t lastSeparator = std::u16string_view::npos, lastWildcard = std::u16string_view::npos;
   for (size_t i = 0; i < rest.size(); ++i) {
     char16_t c = rest[i];
-    if (c >= 0x80 || (c > u'?' && c != u'|')) continue;  // the common case, in one test
+    if (c >= 0x80 || (c > u'?' && c != u'|' && c != u'\\')) continue;  // the common case, in one test
     if (c < 0x20 || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|') return true;
     if (c == u'\\' || c == u'/') lastSeparator = i;
     if (c == u'*' || c == u'?') lastWildcard = i;
@@ -88,10 +88,6 @@ std::u16string CurrentFolder() {
   if (!getcwd(buffer, sizeof buffer)) return u"C:\\";
   return prefix::ToWindows(buffer);
 }
-
-}  // namespace
-
-namespace {
 
 // Paths resolved as spelt, which depend on nothing but the text and the prefix: the same
 // few paths come again and again (a log file, its settings file).

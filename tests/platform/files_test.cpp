@@ -252,6 +252,14 @@ TEST_F(FilesTest, SearchesMatchWildcardsIgnoringCaseWithSizes) {
     return found;
   };
 
+  // Wildcards belong in the last component only.
+  for (const char16_t* misplaced : {u"L*GS\\junk1.log", u"L?GS/junk1.log"}) {
+    SetLastError(0);
+    WIN32_FIND_DATAW data;
+    EXPECT_EQ(FindFirstFileW(Win(misplaced).c_str(), &data), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_NAME));
+  }
+
   auto logs = find(Win(u"LOGS\\JUNK?.log"));
   ASSERT_EQ(logs.size(), 2u);
   EXPECT_EQ(logs[0].first, u"Junk1.log");

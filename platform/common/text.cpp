@@ -3,6 +3,8 @@
 
 #include <unicode/uchar.h>
 
+#include <type_traits>
+
 namespace zel {
 
 void AppendUtf8(std::string& out, std::u16string_view text, bool* hadUnpaired) {
@@ -88,6 +90,18 @@ size_t WideLength(const char16_t* text, size_t max) {
   while (n < max && text[n]) ++n;
   return n;
 }
+
+namespace {
+template <class Ch>
+bool AllAscii(std::basic_string_view<Ch> text) {
+  for (Ch c : text)
+    if (static_cast<std::make_unsigned_t<Ch>>(c) >= 0x80) return false;
+  return true;
+}
+}  // namespace
+
+bool IsAscii(std::string_view text) { return AllAscii(text); }
+bool IsAscii(std::u16string_view text) { return AllAscii(text); }
 
 char16_t UpperCase(char16_t c) {
   if (c < 0x80) return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;

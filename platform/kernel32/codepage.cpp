@@ -753,13 +753,6 @@ bool WideFlagsValid(const CodePage& page, DWORD flags) {
   return true;
 }
 
-template <class Ch>
-bool IsAscii(std::basic_string_view<Ch> text) {
-  for (Ch c : text)
-    if (static_cast<std::make_unsigned_t<Ch>>(c) >= 0x80) return false;
-  return true;
-}
-
 // Hands a result to the caller: the size alone for an output size of 0, else the text;
 // a buffer that is too small gets what fits and the call fails.
 template <class Ch>
@@ -813,7 +806,7 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteSt
       (CodePage == CP_UTF8 && (dwFlags & ~MB_ERR_INVALID_CHARS) == 0)) {
     std::string_view in(lpMultiByteStr,
                         cbMultiByte < 0 ? std::strlen(lpMultiByteStr) + 1 : static_cast<size_t>(cbMultiByte));
-    if (IsAscii(in)) return DeliverAscii(in, lpWideCharStr, cchWideChar);
+    if (zel::IsAscii(in)) return DeliverAscii(in, lpWideCharStr, cchWideChar);
   }
   const ::CodePage* page = ResolvePage(CodePage);
   if (!page) {
@@ -871,7 +864,7 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharSt
       (CodePage == CP_UTF8 && (dwFlags & ~WC_ERR_INVALID_CHARS) == 0 && !lpDefaultChar && !lpUsedDefaultChar)) {
     std::u16string_view in(lpWideCharStr, cchWideChar < 0 ? zel::WideLength(lpWideCharStr) + 1
                                                            : static_cast<size_t>(cchWideChar));
-    if (IsAscii(in)) {
+    if (zel::IsAscii(in)) {
       if (lpUsedDefaultChar) *lpUsedDefaultChar = FALSE;
       return DeliverAscii(in, lpMultiByteStr, cbMultiByte);
     }

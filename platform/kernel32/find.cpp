@@ -136,7 +136,7 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileDa
     DIR* dir = opendir(folder.c_str());
     if (!dir && NamesNothing(errno) && Respell(*path)) dir = opendir((folder = folderOf()).c_str());
     if (!dir) {
-      SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno, folder));
+      SetLastError(NamesNothing(errno) ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno, folder));
       return INVALID_HANDLE_VALUE;
     }
     while (dirent* e = readdir(dir)) {

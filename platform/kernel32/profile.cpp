@@ -82,12 +82,6 @@ View<Ch> Trim(View<Ch> s) {
   return s;
 }
 
-bool IsAscii(std::string_view s) {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Section and key names compare case-insensitively, as Windows does through Unicode. The
@@ -101,7 +95,7 @@ bool SameName(std::string_view a, std::string_view b) {
     if ((x | y) >= 0x80) break;
     if (AsciiUpper(static_cast<char>(x)) != AsciiUpper(static_cast<char>(y))) return false;
   }
-  if (i == n && (IsAscii(a.substr(i)) && IsAscii(b.substr(i)))) return a.size() == b.size();
+  if (i == n && zel::IsAscii(a.substr(i)) && zel::IsAscii(b.substr(i))) return a.size() == b.size();
   return zel::EqualsNoCase(AnsiToWide(a), AnsiToWide(b));
 }
 bool SameName(std::u16string_view a, std::u16string_view b) { return zel::EqualsNoCase(a, b); }
@@ -318,7 +312,7 @@ const zel::ResolvedPath* ReadPath(LPCSTR fileName) {
   std::string_view name = fileName ? std::string_view(fileName) : std::string_view("win.ini");
   const bool absolute = name.size() >= 3 && name[1] == ':' && (name[2] == '\\' || name[2] == '/');
   const bool bare = name.find_first_of("\\/:") == std::string_view::npos;
-  const bool reusable = (absolute || bare) && IsAscii(name);
+  const bool reusable = (absolute || bare) && zel::IsAscii(name);
   const std::string& root = zel::prefix::Root();
   if (reusable)
     for (const Known& k : known)
@@ -542,7 +536,7 @@ BOOL ModifyProfile(LPCSTR fileName, Change change) {
   const std::string* path = &resolved->host;
   FolderLock lock(Folder(*path));
   if (!lock.Held()) {
-    SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : zel::ErrorFromErrno(errno, *path));
+    SetLastError(zel::NamesNothing(errno) ? ERROR_PATH_NOT_FOUND : zel::ErrorFromErrno(errno, *path));
     return FALSE;
   }
   // Resolve a symbolic link so that the rename replaces the file, not the link.

@@ -21,5 +21,8 @@ size_t WideLength(const char16_t* text, size_t max);
 // Windows-style case-insensitive comparison of wide text (upper-case mapping per code unit).
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
 char16_t UpperCase(char16_t c);
+// Whether every unit of the text is ASCII (below 0x80).
+bool IsAscii(std::string_view text);
+bool IsAscii(std::u16string_view text);
 
 }  // namespace zel

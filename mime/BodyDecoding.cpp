@@ -28,6 +28,10 @@ int DecodeQuotedPrintable(const DwString& src, DwString& dest) {
   return DecodeString(src, dest, DecodeQuotedPrintable, QuotedPrintableDecodedMax(src.length()));
 }
 
+int DecodeQWord(const DwString& src, DwString& dest) {
+  return DecodeString(src, dest, DecodeQWord, QuotedPrintableDecodedMax(src.length()));
+}
+
 int DecodeBase64(const DwString& src, DwString& dest) {
   return DecodeString(src, dest, DecodeBase64, Base64DecodedMax(src.length()));
 }

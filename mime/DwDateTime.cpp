@@ -52,7 +52,7 @@ BOOL NamedZone(const char* p, int cb, int* piZone) {
   static const struct {
     const char* pszName;
     int iZone;
-  } kZones[] = {{"UT", 0},      {"GMT", 0},     {"EST", -300}, {"EDT", -240}, {"CST", -360},
+  } kZones[] = {{"UT", 0},      {"GMT", 0},     {"UTC", 0},     {"EST", -300}, {"EDT", -240}, {"CST", -360},
                 {"CDT", -300},  {"MST", -420},  {"MDT", -360}, {"PST", -480}, {"PDT", -420}};
   for (const auto& z : kZones) {
     if ((int)strlen(z.pszName) != cb) continue;
@@ -230,8 +230,11 @@ LONGLONG DwDateTime::DayNumber(int iYear, int iMonth, int iDay) {
 DWORD DwDateTime::AsCalendarTime() const {
   LONGLONG t = DayNumber(m_iYear, m_iMonth, m_iDay) * 86400 + m_iHour * 3600 + m_iMinute * 60 + m_iSecond -
                (LONGLONG)m_iZone * 60;
-  DWORD dw = (DWORD)t;
-  return dw == 0xFFFFFFFFu ? 0 : dw;
+  // Calendar time holds 1970 to early 2106: dates outside clamp to its ends (all ones is
+  // the failure value, so the last second is one before it).
+  if (t <= 0) return 0;
+  if (t >= 0xFFFFFFFFLL) return 0xFFFFFFFEu;
+  return (DWORD)t;
 }
 
 void DwDateTime::FromCalendarTime(DWORD dwTime) {

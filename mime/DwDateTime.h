@@ -29,7 +29,8 @@ class DwDateTime : public DwFieldBody {
   void SetTime(int iHour, int iMinute, int iSecond);
   void SetZone(int iMinutes, const DwString& zoneName);
 
-  // Seconds since 1970-01-01 00:00:00 UTC; a result of all ones gives 0.
+  // Seconds since 1970-01-01 00:00:00 UTC; earlier dates give 0, dates past 0xFFFFFFFE
+  // seconds give 0xFFFFFFFE (all ones is kept for no date).
   DWORD AsCalendarTime() const;
   // Sets the date and time in UTC (zone 0, no zone name).
   void FromCalendarTime(DWORD dwTime);

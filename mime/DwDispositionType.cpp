@@ -1,5 +1,5 @@
-// Content-Disposition: the disposition type and its parameters. Only a type written with a
-// lower-case first letter is recognised; any other first letter leaves the enum at 0.
+// Content-Disposition: the disposition type (compared without case, as RFC 2183 has it)
+// and its parameters.
 #include "DwDispositionType.h"
 
 #include <new>
@@ -63,11 +63,12 @@ void DwDispositionType::EnumToStr() {
 
 void DwDispositionType::StrToEnum() {
   if (m_typeStr.empty()) return;
-  char c = m_typeStr[0];
-  if (c == 'i') {
-    m_iDispositionType = m_typeStr.CompareNoCase("inline") == 0 ? eDispTypeInline : eDispTypeUnknown;
-  } else if (c == 'a') {
-    m_iDispositionType = m_typeStr.CompareNoCase("attachment") == 0 ? eDispTypeAttachment : eDispTypeUnknown;
+  if (m_typeStr.CompareNoCase("inline") == 0) {
+    m_iDispositionType = eDispTypeInline;
+  } else if (m_typeStr.CompareNoCase("attachment") == 0) {
+    m_iDispositionType = eDispTypeAttachment;
+  } else {
+    m_iDispositionType = eDispTypeUnknown;
   }
 }
 

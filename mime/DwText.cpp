@@ -62,7 +62,7 @@ BOOL SplitEncodedWord(const DwString& word, DWORD* pdwCharsetLen, char* pchLette
 DwString DecodeWord(char chLetter, const DwString& encoded) {
   DwString decoded;
   if (chLetter == 'Q' || chLetter == 'q') {
-    DecodeQuotedPrintable(encoded, decoded);
+    DecodeQWord(encoded, decoded);
   } else if (chLetter == 'B' || chLetter == 'b') {
     DecodeBase64(encoded, decoded);
   } else {

@@ -1,6 +1,6 @@
 // Message bytes to wide text: MIME charset names to code pages, byte text in a code page to
-// UTF-16, the quoted-printable and base64 transfer decodings, and header texts that hold an
-// RFC 1522 encoded word. Every function here is stateless.
+// UTF-16, the quoted-printable and base64 transfer decodings, and header texts that hold
+// RFC 2047 encoded words. Every function here is stateless.
 #pragma once
 
 #include "DwString.h"
@@ -24,7 +24,8 @@ int TextToWide(LPCSTR pText, int cbText, LPWSTR pOut, UINT uCodePage);
 int AsciiToWide(LPCSTR pText, int cbText, LPWSTR pOut);
 // RFC 2152 UTF-7.
 int Utf7ToWide(LPCSTR pText, int cbText, LPWSTR pOut);
-// UTF-8; stops at the first malformed or truncated sequence.
+// UTF-8; each malformed, overlong or truncated sequence (as far as it goes before a byte
+// that cannot continue it) becomes one U+FFFD, and the conversion goes on behind it.
 int Utf8ToWide(LPCSTR pText, int cbText, LPWSTR pOut);
 
 // Transfer decodings. Each writes at most the bound below into pOut, stores the number of
@@ -34,8 +35,12 @@ DWORD QuotedPrintableDecodedMax(DWORD cbIn);
 DWORD Base64DecodedMax(DWORD cbIn);
 int DecodeQuotedPrintable(LPCSTR pIn, DWORD cbIn, LPSTR pOut, DWORD* pcbOut);
 int DecodeBase64(LPCSTR pIn, DWORD cbIn, LPSTR pOut, DWORD* pcbOut);
+// The 'Q' encoding of encoded words: quoted-printable in which '_' stands for a space.
+// Bounded by QuotedPrintableDecodedMax.
+int DecodeQWord(LPCSTR pIn, DWORD cbIn, LPSTR pOut, DWORD* pcbOut);
 // The same from string to string; dest is empty when its buffer cannot be had.
 int DecodeQuotedPrintable(const DwString& src, DwString& dest);
+int DecodeQWord(const DwString& src, DwString& dest);
 int DecodeBase64(const DwString& src, DwString& dest);
 
 // A body decoded by its Content-Transfer-Encoding (the transfer-encoding numbers of the
@@ -43,7 +48,9 @@ int DecodeBase64(const DwString& src, DwString& dest);
 // Malformed transfer encoding still gives the bytes that could be decoded.
 DwString DecodeBodyByEncoding(const DwString& body, int nEncoding);
 
-// The wide text of a NUL-terminated header field body whose first RFC 1522 encoded word is
-// decoded; all other text is taken in the default charset. Returns the number of units;
-// with a null pOut it only counts, otherwise it writes them and a NUL behind them.
+// The wide text of a NUL-terminated header field body. Every well-formed encoded word
+// ("=?charset?Q?...?=" or "?B?", RFC 2047) is decoded in its own charset, and the blanks
+// between two encoded words are dropped; all other text is taken in the default charset.
+// Returns the number of units; with a null pOut it only counts, otherwise it writes them and
+// a NUL behind them.
 int DecodeHeaderText(LPCSTR pszText, LPCSTR pszDefaultCharset, LPWSTR pOut);

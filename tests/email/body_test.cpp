@@ -27,6 +27,8 @@ TEST(EmailBody, TextAndHtmlOfMessages) {
       {"inline and attached text are no body text",
        Multipart("mixed", Part("Content-Type: text/plain\r\nContent-Disposition: inline\r\n", "inline") +
                               Part("Content-Type: text/plain\r\nContent-Disposition: attachment\r\n", "file") +
+                              Part("Content-Type: text/plain\r\nContent-Disposition: ATTACHMENT\r\n", "upper") +
+                              Part("Content-Type: text/plain\r\nContent-Disposition: Inline\r\n", "Inline") +
                               Part("Content-Type: text/plain\r\n", "read me") +
                               Part("Content-Type: text/html\r\nContent-Disposition: inline\r\n", "<i>x</i>")),
        u"read me\r\n", u"<i>x</i>"},

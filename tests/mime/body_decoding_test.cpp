@@ -19,6 +19,8 @@ TEST(DecodeBodyByEncoding, DecodesQuotedPrintableAndBase64Only) {
       {5, "broken = sign\r\n", "broken = sign\r\n"},  // malformed: the bytes are used as they are
       {6, "w6lw\r\naWM=\r\n", "\xC3\xA9pic"},
       {6, "QU*JD", "ABC"},
+      {5, "a\tb\xE9" "=\nc", "a\tb\xE9" "c"},
+      {6, "w6lwaWM\r\n", "\xC3\xA9pic"},
       {0, "caf=C3=A9", "caf=C3=A9"},
       {1, "caf=C3=A9", "caf=C3=A9"},
       {2, "QUJD", "QUJD"},
@@ -39,6 +41,8 @@ TEST(DecodeBodyByEncoding, StringDecodersReportMalformedInput) {
   EXPECT_EQ(Bytes(decoded), "aA");
   EXPECT_EQ(DecodeQuotedPrintable(DwString(""), decoded), 0);
   EXPECT_EQ(Bytes(decoded), "");
+  EXPECT_EQ(DecodeQWord(DwString("a_b=5F"), decoded), 0);
+  EXPECT_EQ(Bytes(decoded), "a b_");
 }
 
 }  // namespace

@@ -36,6 +36,9 @@ TEST(DateTime, Reads) {
       {"Wed, 4 Sep 2002 10:00:00 -0000", {2002, 9, 4, 10, 0, 0, 0}, ""},
       {"Sat, 7 Sep 2002 2:3:4 +1200", {2002, 9, 7, 2, 3, 4, 720}, ""},
       {"7-Sep-2002 02:03 -1000", {2002, 9, 7, 2, 3, 0, -600}, ""},
+      {"Sat, 7 Sep 2002 02:03:04 UTC", {2002, 9, 7, 2, 3, 4, 0}, ""},
+      {"Sat, 7 Sep 2002 02:03:04 utc (Coordinated)", {2002, 9, 7, 2, 3, 4, 0}, "Coordinated"},
+      {"Sat, 7 Sep 2002 02:03:04 GMT", {2002, 9, 7, 2, 3, 4, 0}, ""},
   };
   for (auto c : cases) {
     DwDateTime d{DwString(c.text)};
@@ -64,7 +67,8 @@ TEST(DateTime, FallsBackTo1970) {
       "22 Aug 2002 07:36:16",           // the zone is required
       "22 Aug 2002 07:36:16 +040",      // exactly four digits
       "22 Aug 2002 07:36:16 +04000",
-      "22 Aug 2002 07:36:16 UTC",       // not one of the names
+      "22 Aug 2002 07:36:16 UTCX",      // not one of the names
+      "22 Aug 2002 07:36:16 GM",
       "22 Aug 2002 07:36:16 J",
       "22 Aug 2002",
       "2002-08-22T07:36:16Z",
@@ -108,7 +112,16 @@ TEST(DateTime, CalendarTime) {
       {"29 Feb 2000 12:00:00 +0000", 951825600},
       {"1 Mar 2000 02:00:00 +0200", 951868800},
       {"19 Jan 2038 03:14:07 GMT", 2147483647},
-      {"7 Feb 2106 06:28:15 +0000", 0},  // all ones counts as a failure
+      // Calendar time ends early in 2106; dates outside its range clamp to its ends.
+      {"7 Feb 2106 06:28:14 +0000", 0xFFFFFFFE},
+      {"7 Feb 2106 06:28:15 +0000", 0xFFFFFFFE},
+      {"1 Jan 2200 00:00:00 +0000", 0xFFFFFFFE},
+      {"1 Jan 9999 00:00:00 +0000", 0xFFFFFFFE},
+      {"31 Dec 1969 23:59:59 +0000", 0},
+      {"31 Dec 1969 23:59:58 +0000", 0},
+      {"1 Jan 1970 00:30:00 +0100", 0},
+      {"20 Jul 1969 20:17:40 +0000", 0},
+      {"1 Jan 1900 00:00:00 +0000", 0},
   };
   for (auto c : cases) {
     DwDateTime d{DwString(c.text)};

@@ -162,9 +162,12 @@ TEST(DispositionType, Parses) {
       {"inLINE", 2, ""},
       {"info", 1, ""},
       {"attach", 1, ""},
-      {"Attachment", 0, ""},  // an upper-case first letter is not looked at
-      {"INLINE", 0, ""},
-      {"x-foo", 0, ""},
+      {"Attachment", 3, ""},
+      {"INLINE", 2, ""},
+      {"ATTACHMENT; filename=Y.PDF", 3, "Y.PDF"},
+      {"(note) Inline", 2, ""},
+      {"x-foo", 1, ""},
+      {"Attachments", 1, ""},
       {"", 0, ""},
   };
   for (auto c : cases) {
@@ -320,7 +323,9 @@ TEST(Text, SplitsWordsAndDecodesEncodedOnes) {
       {"Hello   world\r\n\tagain", "Hello world again", "Hello world again"},
       {"=?utf-8?B?w6k=?= and =?iso-8859-1?q?caf=E9?=", "utf-8,B,w6k=,\xC3\xA9|and|iso-8859-1,q,caf=E9,caf\xE9",
        "\xC3\xA9 and caf\xE9"},
-      {"=?a?Q?x_y?= =?b?Q?z?=", "a,Q,x_y,x_y|b,Q,z,z", "x_yz"},  // no space between two encoded words
+      // No space between two encoded words; '_' is a space in 'Q' words.
+      {"=?a?Q?x_y?= =?b?Q?z?=", "a,Q,x_y,x y|b,Q,z,z", "x yz"},
+      {"=?a?B?w6lwaWM?=", "a,B,w6lwaWM,\xC3\xA9pic", "\xC3\xA9pic"},  // base64 without padding
       {"=?abc?=", "=?abc?=", "=?abc?="},  // too short to be an encoded word
       {"=?noletter?=", "=?noletter?=", "=?noletter?="},
       {"=?cs?X?abc?=", "cs,X,abc,abc", "abc"},

@@ -40,8 +40,10 @@ TEST(QuotedPrintable, Decodes) {
       {"soft=\r\nbreak", "softbreak", 0},
       {"soft=\nbreak", "softbreak", 0},
       {"line\r\nnext\n", "line\r\nnext\n", 0},
-      {"tab\there", "tabhere", 0},  // TAB and other controls are dropped
-      {std::string_view("a\0b\x7f\x80\x9f\xa0\xff", 8), "ab\xa0\xff", 0},
+      {"tab\there", "tab\there", 0},
+      // Raw 8-bit bytes are text; other controls and DEL are dropped.
+      {std::string_view("a\0b\x01\x7f\x80\x9f\xa0\xff", 9), "ab\x80\x9f\xa0\xff", 0},
+      {"caf\xC3\xA9 =C3=A9", "caf\xC3\xA9 \xC3\xA9", 0},
       {"a_b ~", "a_b ~", 0},  // an underscore is no space here
       {"end=", "end=", -1},
       {"=4", "=4", -1},
@@ -57,6 +59,21 @@ TEST(QuotedPrintable, Decodes) {
   }
 }
 
+// The 'Q' encoding of encoded words: quoted-printable with '_' for a space.
+TEST(QWord, Decodes) {
+  const Case cases[] = {
+      {"caf=C3=A9_ol=C3=A9", "caf\xC3\xA9 ol\xC3\xA9", 0},
+      {"a_=5F_b", "a _ b", 0},
+      {"__", "  ", 0},
+      {"a=", "a=", -1},
+  };
+  for (const Case& c : cases) {
+    Decoded d = Decode(DecodeQWord, QuotedPrintableDecodedMax, c.in);
+    EXPECT_EQ(d.bytes, c.out) << c.in;
+    EXPECT_EQ(d.result, c.result) << c.in;
+  }
+}
+
 TEST(Base64, Decodes) {
   const Case cases[] = {
       {"QUJD", "ABC", 0},
@@ -67,7 +84,10 @@ TEST(Base64, Decodes) {
       {"QU*JD", "ABC", -1},  // skipped, but marked
       {"QUJ\xC3\xA9" "D", "ABC", -1},
       {"+/+/", "\xFB\xFF\xBF", 0},
-      {"QUJDRA", "ABC", 0},  // a short final group without '=' gives nothing
+      // A final group without its padding gives its bytes too; one character makes no byte.
+      {"QUJDRA", "ABCD", 0},
+      {"QUJDREU", "ABCDE", 0},
+      {"w6k", "\xC3\xA9", 0},
       {"QUJDR", "ABC", 0},
       {"Q=", "", 0},
       {"QUJD=REVG", "ABC", 0},  // '=' ends the data

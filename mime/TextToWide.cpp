@@ -105,39 +105,50 @@ int Utf7ToWide(LPCSTR pText, int cbText, LPWSTR pOut) {
   return n;
 }
 
+// Only shortest forms of scalar values are characters: the second byte of a sequence has
+// narrower bounds after E0 (no overlong three-byte forms), ED (no surrogates), F0 (no
+// overlong four-byte forms) and F4 (nothing beyond U+10FFFF); C0, C1 and F5-FF lead nothing.
 int Utf8ToWide(LPCSTR pText, int cbText, LPWSTR pOut) {
   if (pText == nullptr || cbText <= 0) return 0;
   const BYTE* pb = reinterpret_cast<const BYTE*>(pText);
   int n = 0;
   int i = 0;
   while (i < cbText) {
-    BYTE lead = pb[i];
-    int cTrail;
-    DWORD dwChar;
+    BYTE lead = pb[i++];
     if (lead < 0x80) {
-      cTrail = 0;
-      dwChar = lead;
-    } else if (lead >= 0xC0 && lead <= 0xDF) {
+      if (pOut) pOut[n] = lead;
+      ++n;
+      continue;
+    }
+    int cTrail = 0;
+    DWORD dwChar = 0;
+    BYTE bLow = 0x80, bHigh = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
       cTrail = 1;
       dwChar = lead & 0x1F;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
       cTrail = 2;
       dwChar = lead & 0x0F;
+      if (lead == 0xE0) bLow = 0xA0;
+      if (lead == 0xED) bHigh = 0x9F;
     } else if (lead >= 0xF0 && lead <= 0xF4) {
       cTrail = 3;
       dwChar = lead & 0x07;
-    } else {
-      break;  // a stray continuation byte, or a lead byte of no Unicode character
+      if (lead == 0xF0) bLow = 0x90;
+      if (lead == 0xF4) bHigh = 0x8F;
     }
-    if (cTrail >= cbText - i) break;  // truncated at the end of the text
-    int t = 1;
-    for (; t <= cTrail; ++t) {
-      BYTE trail = pb[i + t];
-      if ((trail & 0xC0) != 0x80) break;
-      dwChar = (dwChar << 6) | (trail & 0x3F);
+    // A stray or invalid byte, or a sequence cut short by a byte that cannot continue it
+    // (which is then read afresh), stands for one replacement character.
+    int t = 0;
+    for (; t < cTrail && i < cbText && pb[i] >= bLow && pb[i] <= bHigh; ++t, ++i) {
+      dwChar = (dwChar << 6) | (pb[i] & 0x3F);
+      bLow = 0x80;
+      bHigh = 0xBF;
     }
-    if (t <= cTrail || dwChar > 0x10FFFF) break;
-    if (dwChar >= 0x10000) {
+    if (cTrail == 0 || t < cTrail) {
+      if (pOut) pOut[n] = 0xFFFD;
+      ++n;
+    } else if (dwChar >= 0x10000) {
       if (pOut) {
         pOut[n] = static_cast<WCHAR>(0xD800 + ((dwChar - 0x10000) >> 10));
         pOut[n + 1] = static_cast<WCHAR>(0xDC00 + ((dwChar - 0x10000) & 0x3FF));
@@ -147,7 +158,6 @@ int Utf8ToWide(LPCSTR pText, int cbText, LPWSTR pOut) {
       if (pOut) pOut[n] = static_cast<WCHAR>(dwChar);
       ++n;
     }
-    i += 1 + cTrail;
   }
   return n;
 }

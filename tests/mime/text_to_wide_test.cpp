@@ -38,6 +38,25 @@ TEST(CharsetToCodePage, EveryRowOfTheTable) {
   for (const Row& row : rows) EXPECT_EQ(CharsetToCodePage(row.name), row.codePage) << row.name;
 }
 
+// The other names mail uses for the same charsets.
+TEST(CharsetToCodePage, Aliases) {
+  struct Row {
+    const char* name;
+    UINT codePage;
+  } rows[] = {
+      {"Shift_JIS", 932},       {"MS_Kanji", 932},        {"x-sjis", 932},          {"utf8", 65001},
+      {"csUTF8", 65001},        {"latin1", 1252},         {"ISO_8859-1:1987", 1252}, {"l1", 1252},
+      {"cp1252", 1252},         {"latin2", 1250},         {"iso-ir-109", 1254},     {"latin4", 1257},
+      {"cyrillic", 1251},       {"ASMO-708", 1256},       {"greek", 1253},          {"hebrew", 1255},
+      {"latin5", 1254},         {"Latin-9", 28605},       {"csISO2022JP", 50220},   {"csBig5", 950},
+      {"csEUCKR", 949},         {"KS_C_5601-1989", 949},  {"korean", 949},          {"GBK", 936},
+      {"csGB2312", 936},        {"csGB18030", 54936},     {"csKOI8R", 20866},       {"csKOI8U", 21866},
+      {"csUTF7", 65000},        {"cswindows874", 874},    {"cswindows1251", 1251},  {"cp1258", 1258},
+      {"csEUCPkdFmtJapanese", 51932}, {"x-euc-jp", 51932}, {"ascii", 337},
+  };
+  for (const Row& row : rows) EXPECT_EQ(CharsetToCodePage(row.name), row.codePage) << row.name;
+}
+
 TEST(CharsetToCodePage, WholeNamesInAnyCaseElseAscii) {
   EXPECT_EQ(CharsetToCodePage("UTF-8"), 65001u);
   EXPECT_EQ(CharsetToCodePage("Windows-1251"), 1251u);
@@ -81,24 +100,32 @@ TEST(TextToWide, Utf8) {
       {"Hi \xF0\x9F\x98\x80 there", u"Hi \U0001F600 there"},
       {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
       {"x\xF0\x90\x80\x80", u"x\U00010000"},
-      // The conversion stops at the first malformed or truncated sequence.
-      {"ab\x80\x41", u"ab"},                 // a stray continuation byte is no lead byte
-      {"ab\xA9\xA9\x41", u"ab"},
-      {"ab\xC3(", u"ab"},
-      {"ab\xE2\x82", u"ab"},
-      {"ab\xF0\x9F\x98", u"ab"},
-      {"ab\xF0\x9F\x98z", u"ab"},
-      {"ab\xF4\x90\x80\x80", u"ab"},  // beyond U+10FFFF
-      {"ab\xF8\x88\x80\x80\x80", u"ab"},
-      {"ab\xFF", u"ab"},
+      // Each malformed, overlong or cut-short sequence is one U+FFFD, and the text goes on.
+      {"Caf\xE9 is open", u"Caf\uFFFD is open"},
+      {"ab\x80\x41", u"ab\uFFFDA"},  // a stray continuation byte is no lead byte
+      {"ab\xA9\xA9\x41", u"ab\uFFFD\uFFFDA"},
+      {"ab\xC3(", u"ab\uFFFD("},
+      {"ab\xE2\x82", u"ab\uFFFD"},
+      {"ab\xF0\x9F\x98", u"ab\uFFFD"},
+      {"ab\xF0\x9F\x98z", u"ab\uFFFDz"},
+      {"ab\xE2\x82\xE2\x82\xAC", u"ab\uFFFD\u20AC"},
+      {"ab\xF4\x90\x80\x80", u"ab\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
+      {"ab\xF8\x88\x80\x80\x80", u"ab\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"ab\xFF", u"ab\uFFFD"},
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},  // overlong forms of '/'
+      {"\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
+      {"\xF0\x80\x80\xAF", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"\xC1\xBF", u"\uFFFD\uFFFD"},
+      {"\xE0\xA0\x80\xF0\x90\x80\x80", u"\u0800\U00010000"},  // the shortest forms are fine
+      {"\xED\xA0\x80\xED\x9F\xBF", u"\uFFFD\uFFFD\uFFFD\uD7FF"},  // surrogates are no characters
   };
   for (const Case& c : cases) EXPECT_EQ(Wide(c.bytes, CP_UTF8), c.wide) << c.bytes;
 }
 
-TEST(TextToWide, NothingConvertedFallsBackToWidenedBytesUpToNul) {
-  EXPECT_EQ(Wide(std::string_view("\x80\xE9z\0tail", 8), CP_UTF8), u"\u0080\u00E9z");
-  EXPECT_EQ(Wide(std::string_view("\xC3", 1), CP_UTF8), u"\u00C3");
+TEST(TextToWide, NulBytesAndEmptyText) {
+  EXPECT_EQ(Wide(std::string_view("a\0\xC3\0b", 5), CP_UTF8), std::u16string(u"a\0\uFFFD\0b", 5));
   EXPECT_EQ(Wide("", CP_UTF8), u"");
+  EXPECT_EQ(Wide("", 1252), u"");
 }
 
 TEST(TextToWide, SystemCodePages) {

@@ -1,5 +1,7 @@
-// Header field bodies to wide text. Only the first RFC 1522 encoded word ("=?charset?Q?...?="
-// or "?B?") is decoded; the text around it is taken in the message's own charset.
+// Header field bodies to wide text, as mail readers show them (RFC 2047): every well-formed
+// encoded word ("=?charset?Q?...?=" or "?B?") is decoded and converted in its own charset,
+// the blanks between two encoded words are dropped, and all other text is taken in the
+// message's own charset.
 #include "Encodings.h"
 
 #include <climits>
@@ -9,23 +11,98 @@
 
 namespace {
 
-const DWORD kCharsetMax = 63;  // the charset of an encoded word is cut to this many bytes
+const DWORD kCharsetMax = 63;  // no charset name of the table is longer
 const DWORD kStackWordMax = 512;
 
 int ClampToInt(size_t cb) { return cb > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(cb); }
 
 // Appends the conversion of cb bytes at pOut + *pcchOut (when pOut is given) and counts it.
 void AppendWide(LPCSTR p, size_t cb, UINT uCodePage, LPWSTR pOut, int* pcchOut) {
+  if (cb == 0) return;
   int cch = TextToWide(p, ClampToInt(cb), pOut ? pOut + *pcchOut : nullptr, uCodePage);
   *pcchOut += cch;
 }
 
-// Finds "?=" in [p, pEnd); pEnd when there is none.
-LPCSTR FindWordEnd(LPCSTR p, LPCSTR pEnd) {
-  for (; p + 1 < pEnd; ++p) {
-    if (p[0] == '?' && p[1] == '=') return p;
+BOOL IsBlank(CHAR c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+BOOL AllBlank(LPCSTR p, LPCSTR pEnd) {
+  for (; p < pEnd; ++p) {
+    if (!IsBlank(*p)) return FALSE;
   }
-  return pEnd;
+  return TRUE;
+}
+
+// Charset and encoded text hold printable ASCII other than '?'.
+BOOL IsWordByte(CHAR c) { return c > 0x20 && c < 0x7F && c != '?'; }
+
+struct EncodedWord {
+  LPCSTR pCharset;
+  DWORD cbCharset;  // without an RFC 2231 language ("*en")
+  CHAR chLetter;
+  LPCSTR pEncoded;
+  DWORD cbEncoded;
+  LPCSTR pEnd;  // behind the closing "?="
+};
+
+// Reads the encoded word that starts with the "=?" at p; FALSE when it is not well formed.
+BOOL ReadEncodedWord(LPCSTR p, LPCSTR pEnd, EncodedWord* pWord) {
+  LPCSTR q = p + 2;
+  pWord->pCharset = q;
+  while (q < pEnd && IsWordByte(*q)) ++q;
+  LPCSTR pLanguage = static_cast<LPCSTR>(memchr(pWord->pCharset, '*', q - pWord->pCharset));
+  pWord->cbCharset = static_cast<DWORD>((pLanguage ? pLanguage : q) - pWord->pCharset);
+  if (pWord->cbCharset == 0 || pEnd - q < 3 || q[0] != '?' || q[2] != '?') return FALSE;
+  pWord->chLetter = q[1];
+  if (pWord->chLetter != 'Q' && pWord->chLetter != 'q' && pWord->chLetter != 'B' && pWord->chLetter != 'b') {
+    return FALSE;
+  }
+  q += 3;
+  pWord->pEncoded = q;
+  while (q < pEnd && IsWordByte(*q)) ++q;
+  if (pEnd - q < 2 || q[0] != '?' || q[1] != '=') return FALSE;
+  pWord->cbEncoded = static_cast<DWORD>(q - pWord->pEncoded);
+  pWord->pEnd = q + 2;
+  return TRUE;
+}
+
+// Room for decoded words: on the stack while they are small.
+class WordBuffer {
+ public:
+  LPSTR Get(DWORD cb) {
+    if (cb <= kStackWordMax) return m_abStack;
+    if (cb > m_cbHeap) {
+      m_heap.reset(new (std::nothrow) CHAR[cb]);
+      m_cbHeap = m_heap ? cb : 0;
+    }
+    return m_heap.get();
+  }
+
+ private:
+  CHAR m_abStack[kStackWordMax];
+  std::unique_ptr<CHAR[]> m_heap;
+  DWORD m_cbHeap = 0;
+};
+
+// Decodes the word's text into buffer; FALSE when it does not decode cleanly (such a word
+// is shown as it stands). A word with no room to decode into comes out empty.
+BOOL DecodeWord(const EncodedWord& word, WordBuffer* pBuffer, LPCSTR* ppDecoded, DWORD* pcbDecoded) {
+  BOOL bQ = word.chLetter == 'Q' || word.chLetter == 'q';
+  DWORD cbMax = bQ ? QuotedPrintableDecodedMax(word.cbEncoded) : Base64DecodedMax(word.cbEncoded);
+  LPSTR pOut = pBuffer->Get(cbMax);
+  *ppDecoded = pOut;
+  *pcbDecoded = 0;
+  if (pOut == nullptr) return TRUE;
+  int nResult = bQ ? DecodeQWord(word.pEncoded, word.cbEncoded, pOut, pcbDecoded)
+                   : DecodeBase64(word.pEncoded, word.cbEncoded, pOut, pcbDecoded);
+  return nResult == 0;
+}
+
+UINT WordCodePage(const EncodedWord& word) {
+  if (word.cbCharset > kCharsetMax) return CP_ZEL_ASCII;
+  CHAR szCharset[kCharsetMax + 1];
+  memcpy(szCharset, word.pCharset, word.cbCharset);
+  szCharset[word.cbCharset] = 0;
+  return CharsetToCodePage(szCharset);
 }
 
 }  // namespace
@@ -36,74 +113,25 @@ int DecodeHeaderText(LPCSTR pszText, LPCSTR pszDefaultCharset, LPWSTR pOut) {
   UINT uDefaultCodePage = CharsetToCodePage(pszDefaultCharset);
   LPCSTR pEnd = pszText + strlen(pszText);
   int cchOut = 0;
+  WordBuffer buffer;
 
-  LPCSTR pQuestion = strchr(pszText, '?');
-  if (pQuestion == nullptr || FindWordEnd(pQuestion + 1, pEnd) == pEnd) {
-    AppendWide(pszText, pEnd - pszText, uDefaultCodePage, pOut, &cchOut);
-    if (pOut) pOut[cchOut] = 0;
-    return cchOut;
-  }
-
-  LPCSTR pWord = (pQuestion > pszText && pQuestion[-1] == '=') ? pQuestion - 1 : pQuestion;
-
-  LPCSTR pCharset = pQuestion + 1;
-  LPCSTR pCharsetEnd = strchr(pCharset, '?');
-  if (pCharsetEnd == nullptr) pCharsetEnd = pEnd;
-  CHAR szCharset[kCharsetMax + 1];
-  size_t cbCharset = pCharsetEnd - pCharset;
-  if (cbCharset > kCharsetMax) cbCharset = kCharsetMax;
-  memcpy(szCharset, pCharset, cbCharset);
-  szCharset[cbCharset] = 0;
-
-  CHAR chLetter = 0;
-  LPCSTR pEncoded;
-  if (pEnd - pCharsetEnd > 2 && pCharsetEnd[2] == '?') {
-    chLetter = pCharsetEnd[1];
-    pEncoded = pCharsetEnd + 3;
-  } else {
-    pEncoded = pCharsetEnd < pEnd ? pCharsetEnd + 1 : pEnd;
-  }
-  LPCSTR pEncodedEnd = FindWordEnd(pEncoded, pEnd);
-  LPCSTR pSuffix = pEncodedEnd < pEnd ? pEncodedEnd + 2 : pEnd;
-  DWORD cbEncoded = static_cast<DWORD>(pEncodedEnd - pEncoded);
-
-  // The decoded word; it is never longer than the base64 bound of its encoded text.
-  CHAR abStackWord[kStackWordMax];
-  std::unique_ptr<CHAR[]> heapWord;
-  LPCSTR pDecoded = pEncoded;
-  DWORD cbDecoded = cbEncoded;
-  if (chLetter != 0) {
-    BOOL bQuoted = chLetter == 'Q' || chLetter == 'q';
-    BOOL bBase64 = chLetter == 'B' || chLetter == 'b';
-    int nResult = -1;
-    if (bQuoted || bBase64) {
-      DWORD cbMax = bQuoted ? QuotedPrintableDecodedMax(cbEncoded) : Base64DecodedMax(cbEncoded);
-      LPSTR pBuffer = abStackWord;
-      if (cbMax > kStackWordMax) {
-        heapWord.reset(new (std::nothrow) CHAR[cbMax]);
-        pBuffer = heapWord.get();
-      }
-      if (pBuffer == nullptr) {  // out of memory: the word comes out empty
-        pDecoded = pEncoded;
-        cbDecoded = 0;
-        nResult = 0;
-      } else {
-        nResult = bQuoted ? DecodeQuotedPrintable(pEncoded, cbEncoded, pBuffer, &cbDecoded)
-                          : DecodeBase64(pEncoded, cbEncoded, pBuffer, &cbDecoded);
-        pDecoded = pBuffer;
-      }
+  LPCSTR pPlain = pszText;  // text not converted yet
+  BOOL bAfterWord = FALSE;  // an encoded word was the last thing converted
+  LPCSTR p = pszText;
+  while (pEnd - p >= 2 && (p = static_cast<LPCSTR>(memchr(p, '=', pEnd - p - 1))) != nullptr) {
+    EncodedWord word;
+    LPCSTR pDecoded;
+    DWORD cbDecoded;
+    if (p[1] != '?' || !ReadEncodedWord(p, pEnd, &word) || !DecodeWord(word, &buffer, &pDecoded, &cbDecoded)) {
+      ++p;
+      continue;
     }
-    if (nResult != 0) {  // undecodable: shown as it stands
-      pDecoded = pEncoded;
-      cbDecoded = cbEncoded;
-      strcpy(szCharset, "us-ascii");
-    }
+    if (!(bAfterWord && AllBlank(pPlain, p))) AppendWide(pPlain, p - pPlain, uDefaultCodePage, pOut, &cchOut);
+    AppendWide(pDecoded, cbDecoded, WordCodePage(word), pOut, &cchOut);
+    bAfterWord = TRUE;
+    pPlain = p = word.pEnd;
   }
-
-  if (pWord > pszText) AppendWide(pszText, pWord - pszText, uDefaultCodePage, pOut, &cchOut);
-  AppendWide(pDecoded, cbDecoded, CharsetToCodePage(szCharset), pOut, &cchOut);
-  // A lone byte behind the word (the blank before a folded next word, say) is not shown.
-  if (pEnd - pSuffix > 1) AppendWide(pSuffix, pEnd - pSuffix, uDefaultCodePage, pOut, &cchOut);
+  AppendWide(pPlain, pEnd - pPlain, uDefaultCodePage, pOut, &cchOut);
   if (pOut) pOut[cchOut] = 0;
   return cchOut;
 }

@@ -58,6 +58,31 @@ TEST(Summary, ParseMessageNeedsTheMarkAndASender) {
   }
 }
 
+// The subject and the sender's name read as a mail reader shows them.
+TEST(Summary, SubjectAndSenderNameAreDecodedForPeople) {
+  struct Case {
+    const char* headers;
+    const char* subject;
+    const char* name;
+  } cases[] = {
+      {"Subject: Is this spam? =?utf-8?B?w6k=?=", "Is this spam? é", "(null)"},
+      {"Subject: =?utf-8?Q?Caf=C3=A9_au_lait?=", "Café au lait", "(null)"},
+      {"Subject: =?utf-8?Q?Caf=C3=A9?=\r\n =?utf-8?Q?_au_lait?= ist =?iso-8859-1?B?ZmVydGln?=",
+       "Café au lait ist fertig", "(null)"},
+      {"Subject: =?utf-8?B?w6lwaWM?=", "épic", "(null)"},  // base64 without its padding
+      {"Content-Type: text/plain; charset=utf-8\nSubject: Caf\xE9 is open", "Caf\xEF\xBF\xBD is open", "(null)"},
+      {"Content-Type: text/plain; charset=Shift_JIS\nSubject: \x82\xA0", "あ", "(null)"},
+      {"From: =?utf-8?Q?J=C3=B6rg_M=C3=BCller?= <j@example.de>", "(null)", "Jörg Müller"},
+      {"From: =?utf-8?B?w4lsaXNl?= =?utf-8?B?IE0?= <e@example.com>", "(null)", "Élise M"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.headers);
+    auto summary = Summarise(std::string(c.headers) + "\n\nbody");
+    EXPECT_EQ(Utf8(summary->GetSubject()), c.subject);
+    EXPECT_EQ(Utf8(summary->GetFromDisplayName()), c.name);
+  }
+}
+
 TEST(Summary, NoBytesAreRefusedAndChangeNothing) {
   auto summary = Summarise("Message-ID: <kept@example.com>\nFrom: a@example.com\n\nb");
   CZelEmail* email = summary->GetEmail();

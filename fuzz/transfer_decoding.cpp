@@ -1,6 +1,6 @@
-// Fuzzes the quoted-printable and base64 decoders: any input decodes into a buffer of the
-// documented bound without writing past it, the result is 0 or -1, and decoding a body
-// string gives the same bytes.
+// Fuzzes the quoted-printable, base64 and 'Q' word decoders: any input decodes into a
+// buffer of the documented bound without writing past it, the result is 0 or -1, and
+// decoding a string (or a body by its transfer encoding) gives the same bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +11,10 @@
 
 namespace {
 
-void Check(int (*decode)(LPCSTR, DWORD, LPSTR, DWORD*), DWORD (*bound)(DWORD), int encoding, const uint8_t* data,
+typedef int (*ByteDecoder)(LPCSTR, DWORD, LPSTR, DWORD*);
+typedef int (*StringDecoder)(const DwString&, DwString&);
+
+void Check(ByteDecoder decode, StringDecoder decodeString, DWORD (*bound)(DWORD), int encoding, const uint8_t* data,
            size_t size) {
   DWORD cbIn = static_cast<DWORD>(size);
   DWORD cbMax = bound(cbIn);
@@ -21,14 +24,18 @@ void Check(int (*decode)(LPCSTR, DWORD, LPSTR, DWORD*), DWORD (*bound)(DWORD), i
   int result = decode(reinterpret_cast<LPCSTR>(data), cbIn, cbMax == 0 ? nullptr : out.get(), &cbOut);
   if ((result != 0 && result != -1) || cbOut > cbMax) abort();
 
-  DwString body = DecodeBodyByEncoding(DwString(reinterpret_cast<const char*>(data), cbIn), encoding);
-  if (body.length() != cbOut || (cbOut != 0 && memcmp(body.data(), out.get(), cbOut) != 0)) abort();
+  DwString text(reinterpret_cast<const char*>(data), cbIn);
+  DwString decoded;
+  if (decodeString(text, decoded) != result) abort();
+  if (encoding != 0) decoded = DecodeBodyByEncoding(text, encoding);
+  if (decoded.length() != cbOut || (cbOut != 0 && memcmp(decoded.data(), out.get(), cbOut) != 0)) abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Check(DecodeQuotedPrintable, QuotedPrintableDecodedMax, eCteQuotedPrintable, data, size);
-  Check(DecodeBase64, Base64DecodedMax, eCteBase64, data, size);
+  Check(DecodeQuotedPrintable, DecodeQuotedPrintable, QuotedPrintableDecodedMax, eCteQuotedPrintable, data, size);
+  Check(DecodeBase64, DecodeBase64, Base64DecodedMax, eCteBase64, data, size);
+  Check(DecodeQWord, DecodeQWord, QuotedPrintableDecodedMax, 0, data, size);  // encoded words only
   return 0;
 }

@@ -9,6 +9,8 @@
 #include <memory>
 #include <new>
 
+#include "CharClass.h"
+
 namespace {
 
 const DWORD kCharsetMax = 63;  // no charset name of the table is longer
@@ -23,11 +25,9 @@ void AppendWide(LPCSTR p, size_t cb, UINT uCodePage, LPWSTR pOut, int* pcchOut) 
   *pcchOut += cch;
 }
 
-BOOL IsBlank(CHAR c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 BOOL AllBlank(LPCSTR p, LPCSTR pEnd) {
   for (; p < pEnd; ++p) {
-    if (!IsBlank(*p)) return FALSE;
+    if (!DwIsSpace(*p)) return FALSE;
   }
   return TRUE;
 }

@@ -133,7 +133,9 @@ TEST_F(LogConfig, PlainNumberTextsHoldThirtyTwoBits) {
     ASSERT_TRUE(WritePrivateProfileStringA("S", "N", c.text, ansiPath.c_str()));
     DWORD value = 0xDEAD;
     EXPECT_EQ(store.ReadNumber(u"S", u"N", &value), c.result);
-    if (c.result == ERROR_SUCCESS) EXPECT_EQ(value, c.value);
+    if (c.result == ERROR_SUCCESS) {
+      EXPECT_EQ(value, c.value);
+    }
   }
 }
 

@@ -95,19 +95,22 @@ class LogProcesses : public LogTest {
   }
   std::string exeFolder() { return logsRoot() + "/Junkwarden/zel-log"; }
   unsigned cut_ = 0;  // records cut short, as found by the last census
+
+  // Two writers at once, `each` records apiece: every record whole and found.
+  void twoWriters(unsigned each) {
+    pid_t a = start("writer-A", each);
+    pid_t b = start("writer-B", each);
+    EXPECT_EQ(wait(a), 0);
+    EXPECT_EQ(wait(b), 0);
+    auto counts = census();
+    EXPECT_EQ(counts["writer-A"], each);
+    EXPECT_EQ(counts["writer-B"], each);
+    EXPECT_EQ(counts.size(), 2u);
+    EXPECT_EQ(cut_, 0u);
+  }
 };
 
-TEST_F(LogProcesses, TwoWritersNothingInterleavedOrLost) {
-  pid_t a = start("writer-A", 1500);
-  pid_t b = start("writer-B", 1500);
-  EXPECT_EQ(wait(a), 0);
-  EXPECT_EQ(wait(b), 0);
-  auto counts = census();
-  EXPECT_EQ(counts["writer-A"], 1500u);
-  EXPECT_EQ(counts["writer-B"], 1500u);
-  EXPECT_EQ(counts.size(), 2u);
-  EXPECT_EQ(cut_, 0u);
-}
+TEST_F(LogProcesses, TwoWritersNothingInterleavedOrLost) { twoWriters(1500); }
 
 // Two writers through a ring of small files, on a machine with and without the cipher key
 // of "log.ini" values: every record is kept, and "LastLogIdx" names the newest file.
@@ -123,21 +126,16 @@ class LogProcessesRotating : public LogProcesses, public ::testing::WithParamInt
 };
 
 TEST_P(LogProcessesRotating, NothingLostAndTheIndexAgrees) {
-  pid_t a = start("writer-A", 500);
-  pid_t b = start("writer-B", 500);
-  EXPECT_EQ(wait(a), 0);
-  EXPECT_EQ(wait(b), 0);
-  auto counts = census();
-  EXPECT_EQ(counts["writer-A"], 500u);
-  EXPECT_EQ(counts["writer-B"], 500u);
-  EXPECT_EQ(cut_, 0u);
+  twoWriters(500);
 
   RunResult index = RunProgram(BinPath("zel-log"), {"config", "get", "LastLogIdx", "--exe", "zel-log"});
   ASSERT_EQ(index.exitCode, 0) << index.err;
   unsigned last = std::stoul(index.out);
   EXPECT_GE(last, 5u);  // the ring has turned several times and not yet wrapped
   for (unsigned i = 0; i <= last + 1; ++i) {
-    std::string file = exeFolder() + "/zel-log" + std::string(i < 10 ? "00" : "0") + std::to_string(i) + ".log";
+    char name[32];
+    snprintf(name, sizeof name, "/zel-log%03u.log", i);
+    std::string file = exeFolder() + name;
     if (i < last)
       EXPECT_GE(std::filesystem::file_size(file), 25600u) << file;  // full when the next was begun
     else if (i == last)

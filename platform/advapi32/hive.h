@@ -71,9 +71,9 @@ Hive& UsersHive();    // HKEY_USERS, users.reg
 
 // Merges .reg text whose sections lie under HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER or
 // HKEY_USERS into the hives, as regedit's import does: keys and values are added or
-// replaced, nothing is removed. With keepExisting, a value that is already there keeps its
-// data. Text that cannot be read changes nothing and gives ERROR_INVALID_DATA, with the reason in
-// *problem; a hive's own failure gives its error.
+// replaced, nothing is removed. With keepExisting, a value that is already there keeps
+// its data. Text that cannot be read changes nothing and gives ERROR_INVALID_DATA, with
+// the reason in *problem; a hive's own failure gives its error.
 LONG ImportRegText(std::string_view text, bool keepExisting, std::string* problem = nullptr);
 
 }  // namespace zel::registry

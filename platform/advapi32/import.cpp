@@ -1,6 +1,8 @@
 // Merging .reg text into the prefix's hives, as regedit's import does: keys and values are
 // added or replaced, nothing is removed. The prefix's own settings and zel-reg import both
 // come this way.
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "advapi32/hive.h"
@@ -14,7 +16,7 @@ struct Root {
   Hive& (*hive)();
 };
 
-// The roots a .reg file may name; HKEY_CLASSES_ROOT is a view of HKLM\Software\Classes.
+// The roots a .reg file may name, each kept in a hive of its own.
 const Root kRoots[] = {
     {"HKEY_LOCAL_MACHINE", MachineHive},
     {"HKEY_CURRENT_USER", UserHive},

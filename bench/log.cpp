@@ -21,15 +21,8 @@ namespace {
 
 const char16_t kMessage[] = u"Mark Messages as Spam failed: the message could not be moved (error 5)";
 
-void Install() {
-  zel::prefix::Ensure();
-  HKEY key = nullptr;
-  const char16_t value[] = u"{5B1E9C42-3F7A-4D08-9E26-C4A17B3D80F5}";
-  RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Corvane\\CVLOGS", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                  nullptr);
-  RegSetValueExW(key, u"ValueKey", 0, REG_SZ, reinterpret_cast<const BYTE*>(value), sizeof(value));
-  RegCloseKey(key);
-}
+// The machine with the product's settings, the cipher key of "log.ini" values among them.
+void Install() { zel::prefix::Ensure(); }
 
 void LoggerWrites(unsigned count) {
   CCvFileLog* log = nullptr;

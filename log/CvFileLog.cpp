@@ -36,11 +36,15 @@ void FreeString(LPWSTR* ppsz) {
   *ppsz = nullptr;
 }
 
+// Formats a path into a new string from the process heap: 206 when it is longer than
+// a path may be, 14 when memory runs out.
 template <class... A>
-LPWSTR FormatString(LPCWSTR pszFormat, const A&... args) {
+DWORD FormatPath(LPWSTR* ppszPath, LPCWSTR pszFormat, const A&... args) {
   WCHAR szPath[kPathCch];
-  if (FAILED(StringCchPrintfW(szPath, kPathCch, pszFormat, args...))) return nullptr;
-  return DupString(szPath);
+  *ppszPath = nullptr;
+  if (FAILED(StringCchPrintfW(szPath, kPathCch, pszFormat, args...))) return ERROR_FILENAME_EXCED_RANGE;
+  *ppszPath = DupString(szPath);
+  return *ppszPath ? ERROR_SUCCESS : ERROR_OUTOFMEMORY;
 }
 
 // Holds the logger's mutex for one operation; a time-out leaves it unowned.
@@ -210,18 +214,17 @@ DWORD CCvFileLog::ComputeFolders() {
   FreeLibrary(hShFolder);
   if (FAILED(hr)) return ERROR_INVALID_PARAMETER;
 
-  LPWSTR pszRoot = FormatString(W("%s%s%s%s"), szAppData, W("\\Corvane\\"), W("CVLOGS"), W("\\"));
-  if (!pszRoot) return ERROR_OUTOFMEMORY;
+  LPWSTR pszRoot = nullptr;
+  DWORD dwResult = FormatPath(&pszRoot, W("%s%s%s%s"), szAppData, W("\\Corvane\\"), W("CVLOGS"), W("\\"));
+  if (dwResult != ERROR_SUCCESS) return dwResult;
   if (m_pszModuleName)
-    m_pszLogFolder = FormatString(W("%s%s\\%s"), pszRoot, m_pszModuleName, m_pszExeBaseName);
+    dwResult = FormatPath(&m_pszLogFolder, W("%s%s\\%s"), pszRoot, m_pszModuleName, m_pszExeBaseName);
   else
-    m_pszLogFolder = FormatString(W("%s%s"), pszRoot, m_pszExeBaseName);
-  m_pszGlobalConfigPath = FormatString(W("%s%s"), pszRoot, W("log.ini"));
+    dwResult = FormatPath(&m_pszLogFolder, W("%s%s"), pszRoot, m_pszExeBaseName);
+  if (dwResult == ERROR_SUCCESS) dwResult = FormatPath(&m_pszGlobalConfigPath, W("%s%s"), pszRoot, W("log.ini"));
   HeapFree(GetProcessHeap(), 0, pszRoot);
-  if (!m_pszLogFolder || !m_pszGlobalConfigPath) return ERROR_OUTOFMEMORY;
-  m_pszExeConfigPath = FormatString(W("%s\\%s"), m_pszLogFolder, W("log.ini"));
-  if (!m_pszExeConfigPath) return ERROR_OUTOFMEMORY;
-  return ERROR_SUCCESS;
+  if (dwResult == ERROR_SUCCESS) dwResult = FormatPath(&m_pszExeConfigPath, W("%s\\%s"), m_pszLogFolder, W("log.ini"));
+  return dwResult;
 }
 
 // ---- configuration ----

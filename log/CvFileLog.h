@@ -10,9 +10,6 @@
 
 class CCvFileLog : public CCvLog<CCvFileLog> {
  public:
-  CCvFileLog();
-  ~CCvFileLog() override;
-
   DWORD WriteRecord(LPCWSTR pszSourceFile, LPCWSTR pszFunction, INT nLine, DWORD dwSeverity,
                     LPCWSTR pszMessage) override;
   DWORD Initialize(LPCWSTR pszModuleName, HMODULE hModule, LPCWSTR pszFileSuffix) override;
@@ -37,10 +34,6 @@ class CCvFileLog : public CCvLog<CCvFileLog> {
   using CCvLog<CCvFileLog>::LogCritical;
   using CCvLog<CCvFileLog>::LogInformation;
 
-  // Shared by the factory and Initialize.
-  DWORD InitializeInternal(LPCWSTR pszModuleName, HMODULE hModule, LPCWSTR pszFileSuffix);
-  DWORD CreateMutexObject();
-
   // Read-only views for the tools that show a logger's files.
   LPCWSTR GetLogFolder() const { return m_pszLogFolder; }
   LPCWSTR GetGlobalConfigPath() const { return m_pszGlobalConfigPath; }
@@ -53,6 +46,15 @@ class CCvFileLog : public CCvLog<CCvFileLog> {
   BOOL IsEnabled() const { return m_bEnabled; }
 
  private:
+  // Only the factory makes loggers: it creates the mutex that every writer waits for, and
+  // hands the logger out with its one reference. Release destroys it.
+  friend DWORD CreateFileLog(LPCWSTR pszModuleName, HMODULE hModule, LPCWSTR pszFileSuffix, CCvFileLog** ppLog);
+  CCvFileLog();
+  ~CCvFileLog() override;
+
+  // Shared by the factory and Initialize.
+  DWORD InitializeInternal(LPCWSTR pszModuleName, HMODULE hModule, LPCWSTR pszFileSuffix);
+  DWORD CreateMutexObject();
   DWORD LogFormatted(DWORD dwSeverity, LPCWSTR pszSourceFile, LPCWSTR pszFunction, INT nLine,
                      LPCWSTR pszFormat, STRSAFE_ARGS args);
   DWORD SplitExecutablePath(HMODULE hModule);

@@ -40,11 +40,10 @@ class CCvLog {
   virtual LONG AddRef() = 0;
   virtual LONG Release() = 0;
 
-#define CVLOG_PACKING_OVERLOAD(Name)                                                                  \
-  template <class... A>                                                                               \
+#define CVLOG_PACKING_OVERLOAD(Name)                                                                       \
+  template <class... A>                                                                                    \
   DWORD Name(LPCWSTR pszSourceFile, LPCWSTR pszFunction, INT nLine, LPCWSTR pszFormat, const A&... args) { \
-    const zel::fmt::Arg packed[sizeof...(A) + 1] = {zel::fmt::Arg(args)..., zel::fmt::Arg(0)};       \
-    return Name(pszSourceFile, pszFunction, nLine, pszFormat, STRSAFE_ARGS(packed, sizeof...(A)));    \
+    return Name(pszSourceFile, pszFunction, nLine, pszFormat, STRSAFE_ARGS(STRSAFE_ARG_LIST(args...)));    \
   }
   CVLOG_PACKING_OVERLOAD(LogNormal)
   CVLOG_PACKING_OVERLOAD(LogError)

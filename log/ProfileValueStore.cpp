@@ -101,6 +101,27 @@ BOOL Md5(const BYTE* pbData, DWORD cbData, BYTE abDigest[16]) {
   return bOk;
 }
 
+// The text of a plain number: at most 19 characters, decimal digits after an optional
+// minus sign, and a value of 32 bits. A negative number stands for its two's complement
+// ("-1" is 0xFFFFFFFF), as a signed conversion writes a DWORD.
+const DWORD kMaxNumberCch = 19;
+
+BOOL ParseNumberText(LPCSTR pszText, DWORD* pdwValue) {
+  BOOL bNegative = pszText[0] == '-';
+  LPCSTR p = pszText + (bNegative ? 1 : 0);
+  if (!*p) return FALSE;
+  const ULONGLONG ullLimit = bNegative ? 0x80000000ull : 0xFFFFFFFFull;
+  ULONGLONG ullValue = 0;
+  DWORD cch = bNegative ? 1 : 0;
+  for (; *p; ++p, ++cch) {
+    if (*p < '0' || *p > '9' || cch >= kMaxNumberCch) return FALSE;
+    ullValue = ullValue * 10 + static_cast<ULONGLONG>(*p - '0');
+    if (ullValue > ullLimit) return FALSE;  // also keeps the product below 2^64
+  }
+  *pdwValue = bNegative ? static_cast<DWORD>(0x100000000ull - ullValue) : static_cast<DWORD>(ullValue);
+  return TRUE;
+}
+
 BOOL ToAnsi(LPCWSTR pszText, LPSTR pszOut, int cbOut) {
   BOOL bDefaultUsed = FALSE;
   int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, pszText, -1, pszOut, cbOut, nullptr, &bDefaultUsed);
@@ -201,17 +222,12 @@ DWORD ProfileValueStore::ReadValue(LPCWSTR pszSection, LPCWSTR pszName, DWORD* p
   }
 
   if (header.dwType == PROFILE_VALUE_TYPE_NUMBER) {
-    // A plain number is its decimal text.
-    CHAR szNumber[20];
+    // A plain number is its decimal text. The buffer holds more than the longest number
+    // allowed, so that a longer text is seen whole enough to be refused.
+    CHAR szNumber[kMaxNumberCch + 2];
     GetPrivateProfileStringA(szSection, szKey, "", szNumber, sizeof(szNumber), m_szFile);
-    if (!szNumber[0] || header.dwDataSize < sizeof(DWORD)) return ERROR_INVALID_DATA;
-    LONGLONG llValue = 0;
-    BOOL bNegative = szNumber[0] == '-';
-    for (const CHAR* p = szNumber + (bNegative ? 1 : 0); *p; ++p) {
-      if (*p < '0' || *p > '9') return ERROR_INVALID_DATA;
-      llValue = llValue * 10 + (*p - '0');
-    }
-    DWORD dwValue = static_cast<DWORD>(bNegative ? -llValue : llValue);
+    DWORD dwValue = 0;
+    if (header.dwDataSize < sizeof(DWORD) || !ParseNumberText(szNumber, &dwValue)) return ERROR_INVALID_DATA;
     for (DWORD i = 0; i < sizeof(DWORD); ++i) pbData[i] = reinterpret_cast<BYTE*>(&dwValue)[i];
     *pcbData = sizeof(DWORD);
     return ERROR_SUCCESS;
@@ -303,6 +319,12 @@ DWORD ProfileValueStore::ReadNumber(LPCWSTR pszSection, LPCWSTR pszName, DWORD* 
 }
 
 DWORD ProfileValueStore::WriteNumber(LPCWSTR pszSection, LPCWSTR pszName, DWORD dwValue) {
-  return WriteValue(pszSection, pszName, PROFILE_VALUE_TYPE_NUMBER, reinterpret_cast<const BYTE*>(&dwValue),
-                    sizeof(dwValue), TRUE);
+  const BYTE* pbValue = reinterpret_cast<const BYTE*>(&dwValue);
+  DWORD dwResult = WriteValue(pszSection, pszName, PROFILE_VALUE_TYPE_NUMBER, pbValue, sizeof(dwValue), TRUE);
+  // A machine without the cipher key still gets the number, as plain text, which every
+  // reader takes: a value left unwritten would be worse than one left readable (without
+  // "LastLogIdx" each record after the first rotation would start a file anew).
+  if (dwResult == PROFILE_VALUE_E_ENCIPHER)
+    dwResult = WriteValue(pszSection, pszName, PROFILE_VALUE_TYPE_NUMBER, pbValue, sizeof(dwValue), FALSE);
+  return dwResult;
 }

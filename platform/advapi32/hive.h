@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "advapi32/regtext.h"
 
@@ -67,5 +68,12 @@ class Hive {
 Hive& MachineHive();  // HKEY_LOCAL_MACHINE, system.reg
 Hive& UserHive();     // HKEY_CURRENT_USER, user.reg
 Hive& UsersHive();    // HKEY_USERS, users.reg
+
+// Merges .reg text whose sections lie under HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER or
+// HKEY_USERS into the hives, as regedit's import does: keys and values are added or
+// replaced, nothing is removed. With keepExisting, a value that is already there keeps
+// its data. Text that cannot be read changes nothing and gives ERROR_INVALID_DATA, with
+// the reason in *problem; a hive's own failure gives its error.
+LONG ImportRegText(std::string_view text, bool keepExisting, std::string* problem = nullptr);
 
 }  // namespace zel::registry

@@ -21,6 +21,7 @@
 #include <sstream>
 #include <vector>
 
+#include "advapi32/hive.h"
 #include "common/layout.h"
 #include "zel/text.h"
 
@@ -271,6 +272,11 @@ const std::string& Root() {
 void Ensure() {
   std::error_code ec;
   fs::create_directories(Root() + "/drive_c", ec);
+  // The product's settings go in before the machine configuration, which tells other
+  // processes that the prefix is made: whoever finds that finds the settings too. Values
+  // already there stay as they are. A damaged hive is left alone.
+  for (std::string_view text : ProductSettings())
+    if (!text.empty()) registry::ImportRegText(text, true);
   WriteDefaultMachine();
   for (Folder f : {Folder::Windows, Folder::System, Folder::ProgramFiles, Folder::CommonFiles, Folder::AppData,
                    Folder::CommonAppData, Folder::LocalAppData, Folder::Temp}) {

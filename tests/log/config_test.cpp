@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <type_traits>
 
 #include "ProfileValueStore.h"
 #include "log_fixture.h"
@@ -94,6 +95,50 @@ TEST_F(LogConfig, ValuesOfAnotherTypeAreIgnoredAndKept) {
   EXPECT_EQ(ReadFile(globalIni()), "[Config]\r\nSeverity=0\r\nMaxEntries=garbage\r\n");
 }
 
+TEST_F(LogConfig, PlainNumberTextsHoldThirtyTwoBits) {
+  // A plain number value is its decimal text beside a header entry; hand edits and other
+  // writers may leave any text there.
+  std::string file = prefix_ + "/drive_c/numbers.ini";
+  std::u16string path = zel::prefix::ToWindows(file);
+  std::string ansiPath = "C:\\numbers.ini";
+  ProfileValueStore store(path.c_str());
+  const struct {
+    const char* text;
+    DWORD result;
+    DWORD value;
+  } cases[] = {
+      {"4294967295", ERROR_SUCCESS, 0xFFFFFFFF},
+      {"4294967296", ERROR_INVALID_DATA, 0},
+      {"0000000000000000042", ERROR_SUCCESS, 42},    // 19 characters
+      {"00000000000000000042", ERROR_INVALID_DATA, 0},  // 20
+      {"9999999999999999999", ERROR_INVALID_DATA, 0},
+      {"99999999999999999999", ERROR_INVALID_DATA, 0},
+      {"18446744073709551658", ERROR_INVALID_DATA, 0},  // 2^64 + 42
+      {"-1", ERROR_SUCCESS, 0xFFFFFFFF},
+      {"-2147483648", ERROR_SUCCESS, 0x80000000},
+      {"-2147483649", ERROR_INVALID_DATA, 0},
+      {"-4294967295", ERROR_INVALID_DATA, 0},
+      {"+5", ERROR_INVALID_DATA, 0},
+      {"-", ERROR_INVALID_DATA, 0},
+      {"", ERROR_INVALID_DATA, 0},
+      {"  42  ", ERROR_SUCCESS, 42},  // the profile functions drop blanks around a value
+      {"4 2", ERROR_INVALID_DATA, 0},
+      {"0x10", ERROR_INVALID_DATA, 0},
+  };
+  DWORD number = 1;
+  ASSERT_EQ(store.WriteValue(u"S", u"N", PROFILE_VALUE_TYPE_NUMBER, reinterpret_cast<const BYTE*>(&number), 4, FALSE),
+            0u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_TRUE(WritePrivateProfileStringA("S", "N", c.text, ansiPath.c_str()));
+    DWORD value = 0xDEAD;
+    EXPECT_EQ(store.ReadNumber(u"S", u"N", &value), c.result);
+    if (c.result == ERROR_SUCCESS) {
+      EXPECT_EQ(value, c.value);
+    }
+  }
+}
+
 TEST_F(LogConfig, FactoryArgumentErrors) {
   CCvFileLog* log = reinterpret_cast<CCvFileLog*>(0x1);
   EXPECT_EQ(CreateFileLog(u"", nullptr, nullptr, &log), ERROR_INVALID_PARAMETER);
@@ -111,6 +156,33 @@ TEST_F(LogConfig, FactoryArgumentErrors) {
   EXPECT_EQ(log->WriteRecord(u"s", u"f", 1, 4, nullptr), 87u);
   EXPECT_EQ(log->AddRef(), 2);
   EXPECT_EQ(log->Release(), 1);
+}
+
+// Only the factory makes loggers: a logger made any other way would have no mutex, and
+// every record would wait for it in vain and be dropped.
+static_assert(!std::is_default_constructible_v<CCvFileLog> && !std::is_destructible_v<CCvFileLog>);
+
+TEST_F(LogConfig, InitializedAgainTheLoggerWrites) {
+  CCvFileLog* log = create();
+  ASSERT_EQ(log->Uninitialize(), 0u);
+  ASSERT_EQ(log->Initialize(u"Junkwarden", nullptr, nullptr), 0u);
+  EXPECT_EQ(log->WriteRecord(u"s", u"f", 1, 4, u"after Initialize"), 0u);
+  ASSERT_EQ(records(0).size(), 1u);
+  EXPECT_NE(records(0)[0].find("after Initialize"), std::string::npos);
+}
+
+TEST_F(LogConfig, PathsTooLongAreRefusedAsSuch) {
+  // Longer than the logger's path buffer: a name error, not a lack of memory.
+  std::u16string longName(1100, u'n');
+  CCvFileLog* log = reinterpret_cast<CCvFileLog*>(0x1);
+  EXPECT_EQ(CreateFileLog(longName.c_str(), nullptr, nullptr, &log), 0u + ERROR_FILENAME_EXCED_RANGE);
+  EXPECT_EQ(log, nullptr);
+  log = create();
+  ASSERT_EQ(log->Uninitialize(), 0u);
+  EXPECT_EQ(log->Initialize(longName.c_str(), nullptr, nullptr), 0u + ERROR_FILENAME_EXCED_RANGE);
+  EXPECT_EQ(log->WriteRecord(u"s", u"f", 1, 4, u"x"), 20002u);  // left uninitialised
+  // Within the buffer but too long for a folder name: the folder cannot be created.
+  EXPECT_EQ(CreateFileLog(std::u16string(300, u'n').c_str(), nullptr, nullptr, &log), 0u + ERROR_INVALID_PARAMETER);
 }
 
 TEST_F(LogConfig, LongMessagesAreCut) {

@@ -13,14 +13,13 @@ namespace zel::testing {
 
 void LogTest::SetUp() {
   PrefixTest::SetUp();
-  zel::prefix::Ensure();
+  zel::prefix::Ensure();  // with the product's settings, the cipher key among them
+}
+
+void LogTest::removeValueKey() {
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Corvane\\CVLOGS", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                            &key, nullptr),
-            ERROR_SUCCESS);
-  ASSERT_EQ(RegSetValueExW(key, u"ValueKey", 0, REG_SZ, reinterpret_cast<const BYTE*>(kLogValueKey),
-                           sizeof(kLogValueKey)),
-            ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Corvane\\CVLOGS", 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteValueW(key, u"ValueKey"), ERROR_SUCCESS);
   RegCloseKey(key);
 }
 

@@ -1,4 +1,4 @@
-// A prefix with the logger's machine settings, and readers for its files.
+// A prefix with the product's machine settings, and readers for the logger's files.
 #pragma once
 
 #include <string>
@@ -8,9 +8,6 @@
 #include "testing.h"
 
 namespace zel::testing {
-
-// The cipher key of "log.ini" values as the installation writes it.
-inline constexpr char16_t kLogValueKey[] = u"{5B1E9C42-3F7A-4D08-9E26-C4A17B3D80F5}";
 
 class LogTest : public PrefixTest {
  protected:
@@ -30,6 +27,10 @@ class LogTest : public PrefixTest {
 
   // Writes an enciphered configuration value as the logger writes it.
   void setConfig(bool global, const char16_t* key, DWORD value);
+
+  // Takes the cipher key of "log.ini" values off the machine. A process that has used the
+  // key keeps it: only processes started afterwards go without.
+  void removeValueKey();
 
   CCvFileLog* create(const char16_t* suffix = nullptr);
   CCvFileLog* log_ = nullptr;

@@ -25,11 +25,16 @@ class LogProcesses : public LogTest {
   void SetUp() override {
     LogTest::SetUp();
     // One big file, so that nothing rotates away during the test.
-    setGlobal(u"MaxSize", 512000);
-    setGlobal(u"MaxEntries", 10);
-    setGlobal(u"Options", 16 | 4);
+    setGlobal("MaxSize", 512000);
+    setGlobal("MaxEntries", 10);
+    setGlobal("Options", 16 | 4);
   }
-  void setGlobal(const char16_t* key, DWORD value) { setConfig(true, key, value); }
+  // Through zel-log, a process of its own: it enciphers with the key that the machine has
+  // now (this process keeps the key it has read once).
+  void setGlobal(const char* key, DWORD value) {
+    RunResult set = RunProgram(BinPath("zel-log"), {"config", "set", key, std::to_string(value)});
+    EXPECT_EQ(set.exitCode, 0) << set.err;
+  }
 
   pid_t start(const std::string& message, unsigned count) {
     std::string exe = BinPath("zel-log");
@@ -90,19 +95,60 @@ class LogProcesses : public LogTest {
   }
   std::string exeFolder() { return logsRoot() + "/Junkwarden/zel-log"; }
   unsigned cut_ = 0;  // records cut short, as found by the last census
+
+  // Two writers at once, `each` records apiece: every record whole and found.
+  void twoWriters(unsigned each) {
+    pid_t a = start("writer-A", each);
+    pid_t b = start("writer-B", each);
+    EXPECT_EQ(wait(a), 0);
+    EXPECT_EQ(wait(b), 0);
+    auto counts = census();
+    EXPECT_EQ(counts["writer-A"], each);
+    EXPECT_EQ(counts["writer-B"], each);
+    EXPECT_EQ(counts.size(), 2u);
+    EXPECT_EQ(cut_, 0u);
+  }
 };
 
-TEST_F(LogProcesses, TwoWritersNothingInterleavedOrLost) {
-  pid_t a = start("writer-A", 1500);
-  pid_t b = start("writer-B", 1500);
-  EXPECT_EQ(wait(a), 0);
-  EXPECT_EQ(wait(b), 0);
-  auto counts = census();
-  EXPECT_EQ(counts["writer-A"], 1500u);
-  EXPECT_EQ(counts["writer-B"], 1500u);
-  EXPECT_EQ(counts.size(), 2u);
-  EXPECT_EQ(cut_, 0u);
+TEST_F(LogProcesses, TwoWritersNothingInterleavedOrLost) { twoWriters(1500); }
+
+// Two writers through a ring of small files, on a machine with and without the cipher key
+// of "log.ini" values: every record is kept, and "LastLogIdx" names the newest file.
+class LogProcessesRotating : public LogProcesses, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    LogProcesses::SetUp();
+    if (!GetParam()) removeValueKey();  // the values stored so far cannot be read now
+    setGlobal("MaxSize", 25600);  // some 145 records a file
+    setGlobal("MaxEntries", 10);
+    setGlobal("Options", 16 | 4);
+  }
+};
+
+TEST_P(LogProcessesRotating, NothingLostAndTheIndexAgrees) {
+  twoWriters(500);
+
+  RunResult index = RunProgram(BinPath("zel-log"), {"config", "get", "LastLogIdx", "--exe", "zel-log"});
+  ASSERT_EQ(index.exitCode, 0) << index.err;
+  unsigned last = std::stoul(index.out);
+  EXPECT_GE(last, 5u);  // the ring has turned several times and not yet wrapped
+  for (unsigned i = 0; i <= last + 1; ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "/zel-log%03u.log", i);
+    std::string file = exeFolder() + name;
+    if (i < last)
+      EXPECT_GE(std::filesystem::file_size(file), 25600u) << file;  // full when the next was begun
+    else if (i == last)
+      EXPECT_LT(std::filesystem::file_size(file), 25600u + 200u) << file;  // the newest
+    else
+      EXPECT_FALSE(std::filesystem::exists(file)) << file;
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(CipherKey, LogProcessesRotating, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "WithKey" : "WithoutKey";
+                         });
 
 TEST_F(LogProcesses, KilledWriterLeavesOnlyWholeRecords) {
   pid_t victim = start("victim", 1000000);

@@ -182,10 +182,13 @@ int Config(const zel::tool::Args& args) {
     if (!IsFolder(folder) && !CreateLogFolder(folder.c_str()))
       throw std::runtime_error("cannot create " + zel::ToUtf8(folder));
     DWORD result = store.WriteNumber(u"Config", wideKey.c_str(), value);
-    if (result == PROFILE_VALUE_E_ENCIPHER)
-      throw std::runtime_error("cannot encipher: the machine has no cipher key (HKLM\\SOFTWARE\\Corvane\\CVLOGS ValueKey)");
     if (result != ERROR_SUCCESS)
       throw std::runtime_error("cannot write " + zel::ToUtf8(path) + " (error " + std::to_string(result) + ")");
+    DWORD flags = PROFILE_VALUE_FLAG_ENCIPHERED, size = sizeof value;
+    store.ReadValue(u"Config", wideKey.c_str(), nullptr, &flags, reinterpret_cast<BYTE*>(&value), &size);
+    if (!(flags & PROFILE_VALUE_FLAG_ENCIPHERED))
+      std::fprintf(stderr, "zel-log: note: stored as a plain number: the machine has no cipher key (%s)\n",
+                   "HKLM\\SOFTWARE\\Corvane\\CVLOGS ValueKey");
     return 0;
   }
   throw UsageError{"unknown config command '" + verb + "' (get or set)"};

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "advapi32/regtext.h"
+#include "advapi32/hive.h"
 #include "tool.h"
 #include "win/windows.h"
 #include "zel/text.h"
@@ -270,20 +270,6 @@ int Delete(const KeyName& name, const std::vector<std::string>& rest) {
   return 0;
 }
 
-// Writes every value of a parsed tree below `path` of `root`, creating the keys.
-void ImportTree(HKEY root, const std::u16string& path, const std::string& display, const zel::registry::Key& key) {
-  if (!path.empty()) {
-    OpenKey open({root, display, path}, KEY_SET_VALUE, true);
-    for (const auto& value : key.values) {
-      LONG rc = RegSetValueExW(open.get(), value.name.c_str(), 0, value.type, value.data.data(),
-                               static_cast<DWORD>(value.data.size()));
-      if (rc != ERROR_SUCCESS) Fail(display + " value '" + zel::ToUtf8(value.name) + "'", rc);
-    }
-  }
-  for (const auto& sub : key.subkeys)
-    ImportTree(root, path.empty() ? sub.name : path + u"\\" + sub.name, display + "\\" + zel::ToUtf8(sub.name), sub);
-}
-
 // Merges a .reg file into the registry, as regedit's import does: its sections may lie
 // under any of the roots; values are added or replaced, nothing is removed.
 int Import(const std::string& file) {
@@ -294,31 +280,10 @@ int Import(const std::string& file) {
   size_t got;
   while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, got);
   std::fclose(in);
-  // The parser takes one root at a time: give it each root's sections with the header.
-  std::string header = text.substr(0, text.find('['));
-  for (const auto& r : kRoots) {
-    if (r.handle == HKEY_CLASSES_ROOT) continue;  // a view of HKLM\Software\Classes
-    std::string sections = header;
-    bool any = false;
-    size_t at = text.find('[');
-    while (at != std::string::npos) {
-      size_t next = text.find("\n[", at);
-      std::string section = text.substr(at, next == std::string::npos ? std::string::npos : next + 1 - at);
-      std::string name = section.substr(1, section.find_first_of("\\]") - 1);
-      if (EqualsAsciiNoCase(name, r.longName)) {
-        sections += section;
-        any = true;
-      } else if (!EqualsAsciiNoCase(name, "HKEY_LOCAL_MACHINE") && !EqualsAsciiNoCase(name, "HKEY_CURRENT_USER") &&
-                 !EqualsAsciiNoCase(name, "HKEY_USERS")) {
-        throw std::runtime_error(file + ": unknown root key '" + name + "'");
-      }
-      at = next == std::string::npos ? next : next + 1;
-    }
-    if (!any) continue;
-    zel::registry::ParsedHive parsed = zel::registry::ParseRegText(sections, zel::ToUtf16(r.longName));
-    if (parsed.badLine) throw std::runtime_error(file + ": cannot read the " + r.longName + " sections");
-    ImportTree(r.handle, u"", r.longName, parsed.root);
-  }
+  std::string problem;
+  LONG rc = zel::registry::ImportRegText(text, false, &problem);
+  if (!problem.empty()) throw std::runtime_error(file + ": " + problem);
+  if (rc != ERROR_SUCCESS) Fail(file, rc);
   return 0;
 }
 

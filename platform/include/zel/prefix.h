@@ -15,7 +15,8 @@ namespace zel::prefix {
 const std::string& Root();
 
 // Creates the prefix's skeleton (drive_c with its standard folders, the machine
-// configuration) when missing. Idempotent.
+// configuration, the product's registry settings) when missing. Idempotent: what is
+// there already is kept.
 void Ensure();
 
 // Maps a Windows path ("C:\Program Files\x", "Z:\tmp", forward or back slashes) to a host

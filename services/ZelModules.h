@@ -4,6 +4,8 @@
 
 #include "win/windows.h"
 
+// The product's and the suite's keys under HKEY_LOCAL_MACHINE; the settings access reads
+// the product key as well.
 #define ZEL_PRODUCT_KEY_PATH W("SOFTWARE\\Corvane\\ZEL")
 #define ZEL_SUITE_KEY_PATH W("SOFTWARE\\Corvane\\Orvik")
 #define ZEL_INSTALL_DIR_VALUE W("Install Dir")

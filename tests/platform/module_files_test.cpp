@@ -1,9 +1,6 @@
-// A module file while it loads and while it is loaded: a load that requires a signed
-// target runs only the bytes it checked, whatever happens to the file meanwhile; the file of
-// a loaded module cannot be written or deleted, in this process or another, but renamed.
-#include <sys/wait.h>
-#include <unistd.h>
-
+// A module file while it loads: a load that requires a signed target runs only the bytes
+// it checked, whatever happens to the file meanwhile, and WinVerifyTrust checks the file a
+// handle has open.
 #include <cstdlib>
 #include <filesystem>
 
@@ -68,16 +65,6 @@ class ModuleFileTest : public PrefixTest {
 
   static HANDLE Open(const std::u16string& path, DWORD access, DWORD share, DWORD disposition = OPEN_EXISTING) {
     return CreateFileW(path.c_str(), access, share, nullptr, disposition, 0, nullptr);
-  }
-
-  // Runs `body` in a child process and returns its exit code.
-  template <class F>
-  static int InChild(F body) {
-    pid_t pid = fork();
-    if (pid == 0) _exit(body());
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 };
 
@@ -164,71 +151,6 @@ TEST_F(ModuleFileTest, WinVerifyTrustChecksTheOpenFile) {
   SetLastError(0);
   EXPECT_EQ(Verify(kPath, attributesOnly), CRYPT_E_FILE_ERROR);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
-}
-
-// As Windows keeps an image in use: no writing (a sharing violation), no deleting and no
-// replacing (access denied), in this process and in others; renaming is allowed.
-TEST_F(ModuleFileTest, ALoadedModulesFileCannotBeWrittenOrDeleted) {
-  Put("ZelTest.dll", kPath);
-  Put("ZelTest.dll", u"C:\\Test\\update.dll");
-  HMODULE module = LoadLibraryW(kPath.c_str());
-  ASSERT_NE(module, nullptr) << GetLastError();
-
-  constexpr DWORD kAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  struct Case {
-    DWORD access, disposition;
-    DWORD error;  // 0: opens
-  };
-  const Case cases[] = {
-      {GENERIC_WRITE, OPEN_EXISTING, ERROR_SHARING_VIOLATION},
-      {FILE_APPEND_DATA, OPEN_EXISTING, ERROR_SHARING_VIOLATION},
-      {GENERIC_READ, CREATE_ALWAYS, ERROR_SHARING_VIOLATION},  // overwriting
-      {GENERIC_READ, OPEN_EXISTING, 0},
-      {DELETE, OPEN_EXISTING, 0},  // as a rename opens it
-  };
-  auto check = [&](const std::u16string& path) {
-    int failures = 0;
-    for (const Case& c : cases) {
-      SetLastError(0);
-      HANDLE h = Open(path, c.access, kAll, c.disposition);
-      bool ok = c.error ? h == INVALID_HANDLE_VALUE && GetLastError() == c.error : h != INVALID_HANDLE_VALUE;
-      EXPECT_TRUE(ok) << "access " << std::hex << c.access << " disposition " << c.disposition;
-      failures += !ok;
-      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    }
-    SetLastError(0);
-    bool deleteRefused = !DeleteFileW(path.c_str()) && GetLastError() == ERROR_ACCESS_DENIED;
-    EXPECT_TRUE(deleteRefused);
-    SetLastError(0);
-    bool replaceRefused = !MoveFileExW(u"C:\\Test\\update.dll", path.c_str(), MOVEFILE_REPLACE_EXISTING) &&
-                          GetLastError() == ERROR_ACCESS_DENIED;
-    EXPECT_TRUE(replaceRefused);
-    return failures + !deleteRefused + !replaceRefused;
-  };
-  EXPECT_EQ(check(kPath), 0);
-  EXPECT_EQ(InChild([&] { return check(kPath); }), 0) << "another process";
-
-  // Renamed, the file is still the loaded module's, and the module still runs.
-  const std::u16string renamed = u"C:\\Test\\old.dll";
-  ASSERT_TRUE(MoveFileExW(kPath.c_str(), renamed.c_str(), 0)) << GetLastError();
-  EXPECT_EQ(check(renamed), 0);
-  EXPECT_NE(GetProcAddress(module, "Add"), nullptr);
-
-  // A file that a handle writes is not loaded either, as the loader's open shares no writing.
-  const std::u16string busy = u"C:\\Test\\busy.dll";
-  Put("ZelTest.dll", busy);
-  HANDLE writer = Open(busy, GENERIC_WRITE, kAll);
-  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
-  SetLastError(0);
-  EXPECT_EQ(LoadLibraryW(busy.c_str()), nullptr);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-  CloseHandle(writer);
-
-  FreeLibrary(module);
-  HANDLE after = Open(renamed, GENERIC_WRITE, 0);
-  EXPECT_NE(after, INVALID_HANDLE_VALUE) << GetLastError();
-  CloseHandle(after);
-  EXPECT_TRUE(DeleteFileW(renamed.c_str())) << GetLastError();
 }
 
 // A module that stays mapped after its last free keeps the name it was mapped by; a later

@@ -180,7 +180,7 @@ void CZelSettings::AddFriend(LPCWSTR pszAddress) {
 void GetDefaultReportHost(std::u16string& strHost) {
   strHost = ZEL_DEFAULT_REPORT_HOST;
   HKEY hKey = NULL;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, ZEL_PRODUCT_KEY, 0, KEY_READ, &hKey) != ERROR_SUCCESS) return;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, ZEL_PRODUCT_KEY_PATH, 0, KEY_READ, &hKey) != ERROR_SUCCESS) return;
   WCHAR szHost[256];
   DWORD cbHost = sizeof(szHost);
   DWORD dwType = 0;

@@ -12,9 +12,8 @@
 #define ZEL_SETTINGS_SPAM_TAG_BYTES 128
 #define ZEL_SETTINGS_ADDRESS_BYTES 1024
 
-// The key of the product's machine settings (HKEY_LOCAL_MACHINE) and its value naming
-// the spam-report server that the report addresses use unless the settings name another.
-#define ZEL_PRODUCT_KEY W("SOFTWARE\\Corvane\\ZEL")
+// The value of the product's machine key (ZEL_PRODUCT_KEY_PATH, ZelModules.h) naming the
+// spam-report server that the report addresses use unless the settings name another.
 #define ZEL_REPORT_HOST_VALUE W("ReportHost")
 #define ZEL_DEFAULT_REPORT_HOST W("reports.junkwarden.example")
 #define ZEL_DEFAULT_REPORT_PATH W("/submit/zel50.asp")

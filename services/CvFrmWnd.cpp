@@ -1,6 +1,7 @@
 // The frame-window stubs. The library table and each stub's resolution are filled once
-// and kept for the life of the process; a failed resolution is not retried. They run on
-// the progress thread without a lock, as the progress window calls them one at a time.
+// and kept for the life of the process; a failed resolution is not retried. Each progress
+// window calls them on a thread of its own, so two first calls may meet: one lock guards
+// the table and the resolutions, and the library is held by a reference of our own.
 #include "CvFrmWnd.h"
 
 #include "ZelModules.h"
@@ -16,8 +17,24 @@ struct CvFrmWndLibrary {
   HMODULE hModule;
 };
 
+// What a stub resolved, on its first call.
+struct CvFrmWndExport {
+  BOOL bResolved;
+  FARPROC pfn;
+};
+
 static CvFrmWndLibrary g_frmWndLibraries[CVFRMWND_TABLE_SIZE];
 static int g_nFrmWndLibraries = 0;
+
+// Held only while the table is searched or filled and a stub resolved: a spin on an
+// interlocked flag needs no setting up before the first call.
+static LONG volatile g_lFrmWndLock = 0;
+
+static void LockFrameWnd() {
+  while (InterlockedCompareExchange(&g_lFrmWndLock, 1, 0) != 0) Sleep(1);
+}
+
+static void UnlockFrameWnd() { InterlockedExchange(&g_lFrmWndLock, 0); }
 
 // "...\include\lumoplf" -> "lumoplf.dll".
 static BOOL GetFrameWndLibraryName(LPWSTR pszName) {
@@ -32,7 +49,10 @@ static HMODULE FindFrameWndLibrary(LPCWSTR pszName) {
   for (int i = 0; i < g_nFrmWndLibraries; ++i)
     if (lstrcmpiW(g_frmWndLibraries[i].szName, pszName) == 0) return g_frmWndLibraries[i].hModule;
 
-  HMODULE hModule = GetModuleHandleW(pszName);
+  // A module that is loaded already gets a reference of our own: its owner may free it
+  // while the stubs go on calling into it.
+  HMODULE hModule = NULL;
+  if (!GetModuleHandleExW(0, pszName, &hModule)) hModule = NULL;
   WCHAR szFolder[MAX_PATH];
   WCHAR szPath[MAX_PATH];
   if (!hModule && GetHostExeFolder(szFolder) && BuildModulePath(szPath, szFolder, W("\\"), pszName))
@@ -63,26 +83,27 @@ static FARPROC ResolveFrameWndExport(LPCSTR pszStubName) {
   return GetProcAddress(hModule, pszExport);
 }
 
-static BOOL CallFrameWndExport(LPCSTR pszStubName, BOOL* pbResolved, FARPROC* ppfn) {
-  if (!*pbResolved) {
-    *ppfn = ResolveFrameWndExport(pszStubName);
-    *pbResolved = TRUE;
+static BOOL CallFrameWndExport(LPCSTR pszStubName, CvFrmWndExport* pExport) {
+  LockFrameWnd();
+  if (!pExport->bResolved) {
+    pExport->pfn = ResolveFrameWndExport(pszStubName);
+    pExport->bResolved = TRUE;
   }
-  if (!*ppfn) {
+  FARPROC pfn = pExport->pfn;
+  UnlockFrameWnd();
+  if (!pfn) {
     SetLastError(ERROR_INVALID_FUNCTION);
     return 0;
   }
-  return ((LPCVFRMWNDFUNC)*ppfn)();
+  return ((LPCVFRMWNDFUNC)pfn)();
 }
 
 BOOL WINAPI _CvFrmWndInitialize() {
-  static BOOL s_bResolved = FALSE;
-  static FARPROC s_pfn = NULL;
-  return CallFrameWndExport("_CvFrmWndInitialize", &s_bResolved, &s_pfn);
+  static CvFrmWndExport s_export = {FALSE, NULL};
+  return CallFrameWndExport("_CvFrmWndInitialize", &s_export);
 }
 
 BOOL WINAPI _CvFrmWndUnInitialize() {
-  static BOOL s_bResolved = FALSE;
-  static FARPROC s_pfn = NULL;
-  return CallFrameWndExport("_CvFrmWndUnInitialize", &s_bResolved, &s_pfn);
+  static CvFrmWndExport s_export = {FALSE, NULL};
+  return CallFrameWndExport("_CvFrmWndUnInitialize", &s_export);
 }

@@ -17,8 +17,18 @@ BOOL BuildModulePath(LPWSTR pszPath, LPCWSTR pszFolder, LPCWSTR pszSeparator, LP
 }
 
 HMODULE LoadTrustedModule(LPCWSTR pszPath, BOOL bAsData) {
-  if (!IsZelModuleTrusted(pszPath)) return NULL;
-  return bAsData ? LoadLibraryExW(pszPath, NULL, LOAD_LIBRARY_AS_DATAFILE) : LoadLibraryW(pszPath);
+  // Shared for reading only: while the handle is open nobody writes, deletes or renames it.
+  HANDLE hFile = CreateFileW(pszPath, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+  if (hFile == INVALID_HANDLE_VALUE) return NULL;
+  HMODULE hModule = NULL;
+  if (IsZelModuleTrusted(pszPath, hFile)) {
+    DWORD dwFlags = LOAD_LIBRARY_REQUIRE_SIGNED_TARGET | (bAsData ? LOAD_LIBRARY_AS_DATAFILE : 0);
+    hModule = LoadLibraryExW(pszPath, NULL, dwFlags);
+  }
+  DWORD dwError = GetLastError();
+  CloseHandle(hFile);
+  SetLastError(dwError);
+  return hModule;
 }
 
 BOOL GetHostExeFolder(LPWSTR pszFolder) {

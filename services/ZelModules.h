@@ -4,6 +4,8 @@
 
 #include "win/windows.h"
 
+// The product's and the suite's keys under HKEY_LOCAL_MACHINE; the settings access reads
+// the product key as well.
 #define ZEL_PRODUCT_KEY_PATH W("SOFTWARE\\Corvane\\ZEL")
 #define ZEL_SUITE_KEY_PATH W("SOFTWARE\\Corvane\\Orvik")
 #define ZEL_INSTALL_DIR_VALUE W("Install Dir")
@@ -15,11 +17,14 @@
 // ERROR_MOD_NOT_FOUND) when none does. The caller frees the handle.
 HMODULE LoadZelCompanionLibrary(LPCWSTR pszFileName);
 
-// True when the file carries a valid signature of a signer the product accepts.
-BOOL IsZelModuleTrusted(LPCWSTR pszPath);
+// True when the file open as hFile (at pszPath) carries a valid signature of a signer the
+// product accepts. The check reads the open file, not whatever the path names by then.
+BOOL IsZelModuleTrusted(LPCWSTR pszPath, HANDLE hFile);
 
 // Loads one candidate after the signature check: as a library, or with
 // LOAD_LIBRARY_AS_DATAFILE when bAsData is set. NULL when the check or the load fails.
+// The file is held open from the check to the load, so that it cannot be changed or
+// replaced in between, and the load checks again the very image it maps.
 HMODULE LoadTrustedModule(LPCWSTR pszPath, BOOL bAsData);
 
 // The folders the loaders search, each without a trailing backslash unless noted; FALSE

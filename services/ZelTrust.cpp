@@ -1,18 +1,19 @@
 // The signature check of a candidate library: WinVerifyTrust's generic verification of
-// the file, without any user interface. Only a file signed by a signer the machine
-// trusts and unchanged since signing passes.
+// the caller's open file, without any user interface. Only a file signed by a signer the
+// machine trusts and unchanged since signing passes.
 #include "ZelModules.h"
 
 #include <cstring>
 
 #include "win/wintrust.h"
 
-BOOL IsZelModuleTrusted(LPCWSTR pszPath) {
-  if (!pszPath || !pszPath[0]) return FALSE;
+BOOL IsZelModuleTrusted(LPCWSTR pszPath, HANDLE hFile) {
+  if (!pszPath || !pszPath[0] || !hFile || hFile == INVALID_HANDLE_VALUE) return FALSE;
   WINTRUST_FILE_INFO fileInfo;
   memset(&fileInfo, 0, sizeof(fileInfo));
   fileInfo.cbStruct = sizeof(fileInfo);
   fileInfo.pcwszFilePath = pszPath;
+  fileInfo.hFile = hFile;
 
   WINTRUST_DATA trustData;
   memset(&trustData, 0, sizeof(trustData));

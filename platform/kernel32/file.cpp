@@ -90,6 +90,7 @@ std::shared_ptr<FileObject> OpenFile(const std::string& host, DWORD desiredAcces
   const DWORD rights = SpecificRights(desiredAccess);
   const unsigned access = ShareAccess(rights);
   const bool wantsWrite = access & share::kWrite;
+  const bool overwrites = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
   if (disposition == TRUNCATE_EXISTING && !(rights & FILE_WRITE_DATA)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -113,7 +114,6 @@ std::shared_ptr<FileObject> OpenFile(const std::string& host, DWORD desiredAcces
       file->inode = st.st_ino;
       if (disposition == CREATE_NEW) return SetLastError(ERROR_FILE_EXISTS), nullptr;
       if (S_ISDIR(st.st_mode)) return SetLastError(ERROR_ACCESS_DENIED), nullptr;
-      bool overwrites = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
       if ((wantsWrite || overwrites) && IsReadOnlyMode(st.st_mode)) return SetLastError(ERROR_ACCESS_DENIED), nullptr;
       file->fd = open(host.c_str(), openFlags);
       if (file->fd < 0 && errno == ENOENT) continue;
@@ -146,9 +146,12 @@ std::shared_ptr<FileObject> OpenFile(const std::string& host, DWORD desiredAcces
 
   if (existed && share::Conflicts(file->fd, access, ShareBits(shareMode)))
     return SetLastError(ERROR_SHARING_VIOLATION), nullptr;
+  // A loaded module's file keeps its content (writing it is refused above) and its name.
+  if (existed && (overwrites || (flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE)) && share::IsImage(file->fd))
+    return SetLastError(overwrites ? ERROR_SHARING_VIOLATION : ERROR_ACCESS_DENIED), nullptr;
   if (!share::Take(file->fd, access, ShareBits(shareMode))) return SetLastError(ErrorFromErrno(errno, host)), nullptr;
 
-  if (existed && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING)) {
+  if (existed && overwrites) {
     if (!Truncate(*file)) return SetLastError(ErrorFromErrno(errno, host)), nullptr;
     file->Changed();
     // Overwriting gives the file the attributes asked for.

@@ -34,6 +34,9 @@ struct FileObject : KernelObject {
 std::shared_ptr<FileObject> OpenFile(const std::string& host, DWORD desiredAccess, DWORD shareMode,
                                      DWORD disposition, DWORD flagsAndAttributes, bool* namesNothing = nullptr);
 
+// Copies what is left of `from` (from its file position on) to `to`; false on a failure (errno).
+bool CopyData(int from, int to);
+
 // Host mode bits say a file is read-only when nobody may write it.
 bool IsReadOnlyMode(unsigned mode);
 

@@ -22,35 +22,23 @@ bool Fail(DWORD error) {
   return false;
 }
 
-// True when some handle open on the regular file `host` denies delete access to others:
-// such a file can be neither removed nor renamed. Call under share::PrefixLock.
-bool DeleteDenied(const std::string& host) {
+// Why the regular file `host` may not be removed: some handle open on it denies delete
+// access (ERROR_SHARING_VIOLATION; such a file cannot be renamed either), or a loaded module
+// maps it (ERROR_ACCESS_DENIED, as Windows refuses to delete an image in use, which may
+// still be renamed). 0 when it may. Call under share::PrefixLock.
+DWORD RemovalRefused(const std::string& host) {
   int probe = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-  if (probe < 0) return false;
-  bool denied = share::Conflicts(probe, share::kDelete, share::kAll);
+  if (probe < 0) return 0;
+  DWORD refused = share::Conflicts(probe, share::kDelete, share::kAll) ? ERROR_SHARING_VIOLATION
+                  : share::IsImage(probe)                              ? ERROR_ACCESS_DENIED
+                                                                       : 0;
   close(probe);
-  return denied;
+  return refused;
 }
 
 std::string ParentOf(const std::string& host) {
   size_t slash = host.find_last_of('/');
   return slash == 0 ? "/" : host.substr(0, slash);
-}
-
-bool CopyData(int from, int to) {
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = read(from, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = write(to, buffer + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) return false;
-      done += w;
-    }
-  }
 }
 
 // Copies an open file's data into another, with its last-write time, as CopyFile does.
@@ -103,14 +91,15 @@ bool Move(const ResolvedPath& from, const ResolvedPath& to, DWORD flags) {
   int error = 0;
   {
     share::PrefixLock lock;
-    if (S_ISREG(source.st_mode) && DeleteDenied(from.host)) return Fail(ERROR_SHARING_VIOLATION);
+    if (S_ISREG(source.st_mode) && RemovalRefused(from.host) == ERROR_SHARING_VIOLATION)
+      return Fail(ERROR_SHARING_VIOLATION);
     struct stat existing;
     if (lstat(to.host.c_str(), &existing) == 0 &&
         !(existing.st_dev == source.st_dev && existing.st_ino == source.st_ino)) {
       if (!(flags & MOVEFILE_REPLACE_EXISTING)) return Fail(ERROR_ALREADY_EXISTS);
       if (S_ISDIR(existing.st_mode) || S_ISDIR(source.st_mode) || IsReadOnlyMode(existing.st_mode))
         return Fail(ERROR_ACCESS_DENIED);
-      if (S_ISREG(existing.st_mode) && DeleteDenied(to.host)) return Fail(ERROR_ACCESS_DENIED);
+      if (S_ISREG(existing.st_mode) && RemovalRefused(to.host)) return Fail(ERROR_ACCESS_DENIED);
       target = to.host;
     }
     if (rename(from.host.c_str(), target.c_str()) == 0) {
@@ -127,6 +116,23 @@ bool Move(const ResolvedPath& from, const ResolvedPath& to, DWORD flags) {
 }
 
 }  // namespace
+
+bool CopyData(int from, int to) {
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(from, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = write(to, buffer + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return false;
+      done += w;
+    }
+  }
+}
+
 }  // namespace zel
 
 using zel::Fail;
@@ -139,7 +145,7 @@ BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
   if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
   if (!S_ISLNK(st.st_mode) && zel::IsReadOnlyMode(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
   zel::share::PrefixLock lock;
-  if (S_ISREG(st.st_mode) && zel::DeleteDenied(path->host)) return Fail(ERROR_SHARING_VIOLATION);
+  if (DWORD refused = S_ISREG(st.st_mode) ? zel::RemovalRefused(path->host) : 0) return Fail(refused);
   if (unlink(path->host.c_str()) != 0) return Fail(zel::ErrorFromErrno(errno, path->host));
   zel::changes::NamesChanged();
   return TRUE;

@@ -28,9 +28,10 @@ constexpr uint64_t kMaxResourceSection = 64u << 20;
 
 class File {
  public:
-  explicit File(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  explicit File(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)), owned_(true) {}
+  explicit File(int borrowed) : fd_(borrowed), owned_(false) {}
   ~File() {
-    if (fd_ >= 0) close(fd_);
+    if (owned_ && fd_ >= 0) close(fd_);
   }
   File(const File&) = delete;
   File& operator=(const File&) = delete;
@@ -57,6 +58,7 @@ class File {
 
  private:
   int fd_;
+  bool owned_;
 };
 
 template <class T>
@@ -116,12 +118,9 @@ bool ResourceSection::Owns(const void* entry) const {
   return false;
 }
 
-std::optional<Image> ReadImage(const std::string& hostPath) {
-  File file(hostPath);
-  if (!file.ok()) {
-    SetLastError(ErrorFromErrno(errno, hostPath));
-    return std::nullopt;
-  }
+namespace {
+
+std::optional<Image> ReadImage(const File& file) {
   uint64_t size = file.size();
   Elf64_Ehdr header;
   if (!file.Read(0, &header, sizeof header, size)) return BadImage<Image>();
@@ -162,5 +161,18 @@ std::optional<Image> ReadImage(const std::string& hostPath) {
   }
   return image;
 }
+
+}  // namespace
+
+std::optional<Image> ReadImage(const std::string& hostPath) {
+  File file(hostPath);
+  if (!file.ok()) {
+    SetLastError(ErrorFromErrno(errno, hostPath));
+    return std::nullopt;
+  }
+  return ReadImage(file);
+}
+
+std::optional<Image> ReadImage(int fd) { return ReadImage(File(fd)); }
 
 }  // namespace zel

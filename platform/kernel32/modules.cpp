@@ -3,10 +3,17 @@
 // found by name ("SHFolder", "shfolder.dll"), ignoring case, or by path. A DLL file is an
 // ELF shared object: dlopen'ed privately (RTLD_LOCAL), so that two DLLs never see each
 // other's symbols, with its DllMain called as Windows calls it (zel/dllexport.h).
+//
+// A module file is opened once per load. Its bytes are copied into a sealed memory file,
+// and that copy is what is checked for a signature, read for resources and mapped: a file
+// changed or replaced on disk meanwhile, or later, changes nothing that runs. The file on
+// disk keeps the marks of a loaded image (kernel32/sharing.h) while the module lives.
 #include "kernel32/modules.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,10 +21,14 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/layout.h"
+#include "kernel32/file.h"
 #include "kernel32/paths.h"
+#include "kernel32/sharing.h"
+#include "wintrust/trust.h"
 #include "zel/dllexport.h"
 #include "zel/prefix.h"
 #include "zel/text.h"
@@ -49,6 +60,57 @@ const link_map* PlatformLibrary() {
   static const link_map* map = ObjectOf(&marker);
   return map;
 }
+
+// A module file's bytes as the load found them, in a memory file that nobody can change.
+class SealedCopy {
+ public:
+  // nullopt with the last error set when the file cannot be read or the copy made.
+  static std::optional<SealedCopy> Of(const FileObject& file, const std::string& name) {
+    SealedCopy copy(memfd_create(name.c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (copy.fd_ < 0 || !CopyData(file.fd, copy.fd_) ||
+        fcntl(copy.fd_, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+      SetLastError(ErrorFromErrno(errno, file.host));
+      return std::nullopt;
+    }
+    return copy;
+  }
+  SealedCopy(SealedCopy&& other) noexcept : fd_(std::exchange(other.fd_, -1)), trusted_(other.trusted_) {}
+  SealedCopy& operator=(SealedCopy&&) = delete;
+  ~SealedCopy() {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  int fd() const { return fd_; }
+
+  // The name dlopen maps the copy by. glibc finds a loaded object by the name it was
+  // opened with before it opens anything, and an object marked "nodelete" keeps its name
+  // after its last dlclose: such a name would give that old object back, so the copy
+  // moves to a number whose name is unused. Empty when there is none.
+  std::string UnusedName() {
+    for (;;) {
+      std::string name = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd_);
+      void* taken = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+      if (!taken) return name;
+      dlclose(taken);
+      int moved = fcntl(fd_, F_DUPFD_CLOEXEC, fd_ + 1);
+      if (moved < 0) return "";
+      close(fd_);
+      fd_ = moved;
+    }
+  }
+
+  // Whether the bytes carry a valid signature of a trusted signer; asked once.
+  bool Trusted() {
+    if (!trusted_) trusted_ = CheckFileTrust(fd_) == ERROR_SUCCESS;
+    return *trusted_;
+  }
+
+ private:
+  explicit SealedCopy(int fd) : fd_(fd) {}
+
+  int fd_;
+  std::optional<bool> trusted_;
+};
 
 class BuiltinModule : public Module {
  public:
@@ -98,21 +160,28 @@ class ExecutableModule : public Module {
 // A module file mapped for its resources only: no code of it runs.
 class DataFileModule : public Module {
  public:
-  DataFileModule(std::u16string path, std::optional<ResourceSection> resources)
-      : Module(std::move(path), true), resources_(std::move(resources)) {}
+  DataFileModule(std::u16string path, SealedCopy copy, std::optional<ResourceSection> resources)
+      : Module(std::move(path), true), copy_(std::move(copy)), resources_(std::move(resources)) {}
   FARPROC Export(std::string_view) const override { return nullptr; }
   FARPROC ExportByOrdinal(WORD) const override { return nullptr; }
   const ResourceSection* Resources() override { return resources_ ? &*resources_ : nullptr; }
+  bool Trusted() override { return copy_.Trusted(); }
 
  private:
+  SealedCopy copy_;
   std::optional<ResourceSection> resources_;
 };
 
 // A DLL: an ELF shared object opened with dlopen.
 class DllModule : public Module {
  public:
-  DllModule(std::u16string path, void* library, std::optional<ResourceSection> resources)
-      : Module(std::move(path)), library_(library), resources_(std::move(resources)) {
+  DllModule(std::u16string path, std::shared_ptr<FileObject> file, SealedCopy copy, void* library,
+            std::optional<ResourceSection> resources)
+      : Module(std::move(path)),
+        file_(std::move(file)),
+        copy_(std::move(copy)),
+        library_(library),
+        resources_(std::move(resources)) {
     dlinfo(library_, RTLD_DI_LINKMAP, &map_);
     entry_ = reinterpret_cast<EntryPoint>(OwnSymbol("DllMain"));
     // A C++ definition that did not see the C declaration of zel/dllexport.h.
@@ -120,7 +189,9 @@ class DllModule : public Module {
     ordinals_ = static_cast<const ZelOrdinalExport*>(OwnSymbol(ZEL_ORDINAL_TABLE_NAME));
   }
 
-  void* library() const { return library_; }
+  // Whether this module was loaded from the file with this identity.
+  bool IsFile(dev_t device, ino_t inode) const { return file_->device == device && file_->inode == inode; }
+  bool Trusted() override { return copy_.Trusted(); }
 
   FARPROC Export(std::string_view name) const override {
     return reinterpret_cast<FARPROC>(OwnSymbol(std::string(name).c_str()));
@@ -148,6 +219,8 @@ class DllModule : public Module {
     return symbol && map_ && ObjectOf(symbol) == map_ ? symbol : nullptr;
   }
 
+  std::shared_ptr<FileObject> file_;  // the file on disk, marked as a loaded image
+  SealedCopy copy_;                   // what is mapped
   void* library_;
   link_map* map_ = nullptr;
   EntryPoint entry_ = nullptr;
@@ -269,10 +342,10 @@ class ModuleList {
     return nullptr;
   }
 
-  // The DLL that a dlopen handle belongs to: one file reached by two paths is one module.
-  Module* FindLibrary(void* library) {
+  // The DLL loaded from a file: one file reached by two paths is one module.
+  Module* FindFile(const FileObject& file) {
     for (auto& m : modules_)
-      if (auto* dll = dynamic_cast<DllModule*>(m.get()); dll && dll->library() == library) return dll;
+      if (auto* dll = dynamic_cast<DllModule*>(m.get()); dll && dll->IsFile(file.device, file.inode)) return dll;
     return nullptr;
   }
 
@@ -323,37 +396,51 @@ const BuiltinModuleInfo* FindBuiltin(std::u16string_view name) {
   return nullptr;
 }
 
-HMODULE LoadDataFile(ModuleList& list, const ResolvedPath& file) {
-  if (Module* loaded = list.FindDataFile(file.windows)) {
-    ++loaded->references;
-    return loaded->handle();
+constexpr DWORD kDataFileFlags =
+    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE | LOAD_LIBRARY_AS_IMAGE_RESOURCE;
+
+// Another reference on a module that is there already. A load that requires a signed
+// target takes it only when the module's own bytes carry a trusted signature.
+HMODULE Reuse(Module* module, DWORD flags) {
+  if ((flags & LOAD_LIBRARY_REQUIRE_SIGNED_TARGET) && !module->Trusted()) {
+    SetLastError(ERROR_INVALID_IMAGE_HASH);
+    return nullptr;
   }
-  auto image = ReadImage(file.host);
-  if (!image) return nullptr;
-  return list.Add(std::make_unique<DataFileModule>(file.windows, std::move(image->resources)))->handle();
+  if (!module->pinned) ++module->references;
+  return module->handle();
 }
 
-HMODULE LoadDll(ModuleList& list, const ResolvedPath& file, bool runEntryPoint) {
-  auto image = ReadImage(file.host);
-  if (!image) return nullptr;
-  if (image->kind != ImageKind::SharedObject) {
+// The loader's own open of an image, as Windows' loader opens it: reading, and sharing
+// only reading and deleting, so a file that a handle writes is not loaded. The marks of a
+// loaded image then stay with the file for as long as the module lives.
+bool MarkImage(const FileObject& file) {
+  share::PrefixLock lock;
+  if (share::Conflicts(file.fd, share::kRead, share::kRead | share::kDelete)) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return false;
+  }
+  if (share::TakeImage(file.fd)) return true;
+  SetLastError(ErrorFromErrno(errno, file.host));
+  return false;
+}
+
+HMODULE LoadDll(ModuleList& list, const ResolvedPath& path, std::shared_ptr<FileObject> file, SealedCopy copy,
+                Image image, bool runEntryPoint) {
+  if (image.kind != ImageKind::SharedObject) {
     SetLastError(ERROR_BAD_EXE_FORMAT);
     return nullptr;
   }
-  void* library = dlopen(file.host.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string name = copy.UnusedName();
+  void* library = name.empty() ? nullptr : dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) {
-    const char* why = dlerror();
-    OutputDebugStringA(("LoadLibrary: " + std::string(why ? why : file.host)).c_str());
-    SetLastError(DlopenError(why));
+    const char* why = name.empty() ? nullptr : dlerror();
+    OutputDebugStringA(("LoadLibrary: " + std::string(why ? why : path.host)).c_str());
+    SetLastError(why ? DlopenError(why) : ErrorFromErrno(errno, path.host));
     return nullptr;
   }
-  if (Module* same = list.FindLibrary(library)) {
-    dlclose(library);
-    ++same->references;
-    return same->handle();
-  }
   // In the list before its entry point runs, so that GetModuleHandleW finds it there.
-  DllModule* dll = list.Add(std::make_unique<DllModule>(file.windows, library, std::move(image->resources)));
+  DllModule* dll = list.Add(
+      std::make_unique<DllModule>(path.windows, std::move(file), std::move(copy), library, std::move(image.resources)));
   if (runEntryPoint && !dll->Notify(DLL_PROCESS_ATTACH)) {
     dll->Unload();  // the detach call Windows makes after a failed attach, then unmapping
     list.Remove(dll);
@@ -363,7 +450,37 @@ HMODULE LoadDll(ModuleList& list, const ResolvedPath& file, bool runEntryPoint) 
   return dll->handle();
 }
 
+// A load of a module file that is not loaded under this path yet: opened once, copied,
+// checked when the flags ask for a signed target, then read for resources or mapped.
+HMODULE LoadFile(ModuleList& list, const ResolvedPath& path, DWORD flags) {
+  const bool dataFile = flags & kDataFileFlags;
+  if (dataFile)
+    if (Module* loaded = list.FindDataFile(path.windows)) return Reuse(loaded, flags);
+  auto file = OpenFile(path.host, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, 0);
+  if (!file) return nullptr;
+  if (!dataFile) {
+    if (Module* same = list.FindFile(*file)) return Reuse(same, flags);
+    if (!MarkImage(*file)) return nullptr;
+  }
+  auto copy = SealedCopy::Of(*file, ToUtf8(LastComponent(path.windows)));
+  if (!copy) return nullptr;
+  if ((flags & LOAD_LIBRARY_REQUIRE_SIGNED_TARGET) && !copy->Trusted()) {
+    SetLastError(ERROR_INVALID_IMAGE_HASH);
+    return nullptr;
+  }
+  if (gModuleChecked) gModuleChecked(path.host);
+  auto image = ReadImage(copy->fd());
+  if (!image) return nullptr;
+  if (dataFile)
+    return list.Add(std::make_unique<DataFileModule>(path.windows, std::move(*copy), std::move(image->resources)))
+        ->handle();
+  return LoadDll(list, path, std::move(file), std::move(*copy), std::move(*image),
+                 !(flags & DONT_RESOLVE_DLL_REFERENCES));
+}
+
 }  // namespace
+
+void (*gModuleChecked)(const std::string& hostPath) = nullptr;
 
 std::recursive_mutex& ModuleLock() { return Modules().lock; }
 
@@ -373,9 +490,8 @@ Module* FindModule(HMODULE handle) { return Modules().FindAny(handle); }
 
 HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwFlags) {
   using namespace zel;
-  constexpr DWORD kDataFile =
-      LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE | LOAD_LIBRARY_AS_IMAGE_RESOURCE;
-  constexpr DWORD kKnown = kDataFile | DONT_RESOLVE_DLL_REFERENCES | LOAD_WITH_ALTERED_SEARCH_PATH;
+  constexpr DWORD kKnown =
+      kDataFileFlags | DONT_RESOLVE_DLL_REFERENCES | LOAD_WITH_ALTERED_SEARCH_PATH | LOAD_LIBRARY_REQUIRE_SIGNED_TARGET;
   if (!lpLibFileName || !*lpLibFileName || hFile || (dwFlags & ~kKnown)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -384,21 +500,15 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwFlags
   ModuleList& list = Modules();
   std::lock_guard guard(list.lock);
   // A module already loaded as an image serves data-file loads too.
-  if (Module* loaded = list.FindLoaded(name)) {
-    if (!loaded->pinned) ++loaded->references;
-    return loaded->handle();
-  }
-  bool dataFile = (dwFlags & kDataFile) != 0;
+  if (Module* loaded = list.FindLoaded(name)) return Reuse(loaded, dwFlags);
+  bool dataFile = (dwFlags & kDataFileFlags) != 0;
   if (const BuiltinModuleInfo* info = FindBuiltin(name); info && !dataFile)
     return list.Add(std::make_unique<BuiltinModule>(SystemPath(info->fileName), *info))->handle();
   auto file = FindModuleFile(name, list.executable()->path());
   if (!file) return nullptr;
-  if (dataFile) return LoadDataFile(list, *file);
-  if (Module* loaded = list.FindLoaded(file->windows)) {  // the bare name found a loaded file
-    if (!loaded->pinned) ++loaded->references;
-    return loaded->handle();
-  }
-  return LoadDll(list, *file, !(dwFlags & DONT_RESOLVE_DLL_REFERENCES));
+  // A bare name may have found a file that is loaded.
+  if (Module* loaded = dataFile ? nullptr : list.FindLoaded(file->windows)) return Reuse(loaded, dwFlags);
+  return LoadFile(list, *file, dwFlags);
 }
 
 HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName) { return LoadLibraryExW(lpLibFileName, nullptr, 0); }

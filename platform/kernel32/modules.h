@@ -38,6 +38,9 @@ class Module {
   virtual const ResourceSection* Resources() { return nullptr; }
   // Runs when the last reference goes, before the module leaves the list.
   virtual void Unload() {}
+  // Whether the module's bytes carry a valid signature of a trusted signer, as a load with
+  // LOAD_LIBRARY_REQUIRE_SIGNED_TARGET asks. The executable and built-in modules do.
+  virtual bool Trusted() { return true; }
 
   int references = 1;
   bool pinned = false;      // never unloaded (the executable, kernel32.dll)
@@ -76,5 +79,9 @@ struct BuiltinModuleInfo {
 
 // The modules the platform provides without a file.
 std::span<const BuiltinModuleInfo> BuiltinModules();
+
+// For tests: called by each load from a file once the bytes it will use are copied and
+// checked, before they are read or mapped, with the file's host path. Null: nothing.
+extern void (*gModuleChecked)(const std::string& hostPath);
 
 }  // namespace zel

@@ -17,9 +17,19 @@ namespace {
 // Far beyond any file the system writes, and below the largest lockable offset.
 constexpr off_t kHasBase = off_t{1} << 62;  // + bit index: "a handle has this access"
 constexpr off_t kDeniesBase = kHasBase + 8;  // + bit index: "a handle denies this access"
+constexpr off_t kImage = kDeniesBase + 8;     // "a loaded module maps the file"
 
 off_t Offset(off_t base, unsigned bit) {
   return base + (bit == kRead ? 0 : bit == kWrite ? 1 : 2);
+}
+
+bool Mark(int lockFd, off_t offset) {
+  struct flock mark = {};
+  mark.l_type = F_RDLCK;  // shared: many handles may hold the same mark
+  mark.l_whence = SEEK_SET;
+  mark.l_start = offset;
+  mark.l_len = 1;
+  return fcntl(lockFd, F_OFD_SETLK, &mark) == 0;
 }
 
 bool Held(int probeFd, off_t offset) {
@@ -60,16 +70,14 @@ bool Take(int lockFd, unsigned access, unsigned share) {
   for (unsigned bit : {kRead, kWrite, kDelete}) {
     for (off_t offset : {(access & bit) ? Offset(kHasBase, bit) : off_t{-1},
                          (share & bit) ? off_t{-1} : Offset(kDeniesBase, bit)}) {
-      if (offset < 0) continue;
-      struct flock mark = {};
-      mark.l_type = F_RDLCK;  // shared: many handles may hold the same mark
-      mark.l_whence = SEEK_SET;
-      mark.l_start = offset;
-      mark.l_len = 1;
-      if (fcntl(lockFd, F_OFD_SETLK, &mark) != 0) return false;
+      if (offset >= 0 && !Mark(lockFd, offset)) return false;
     }
   }
   return true;
 }
+
+bool TakeImage(int lockFd) { return Mark(lockFd, Offset(kDeniesBase, kWrite)) && Mark(lockFd, kImage); }
+
+bool IsImage(int probeFd) { return Held(probeFd, kImage); }
 
 }  // namespace zel::share

@@ -33,4 +33,12 @@ bool Conflicts(int probeFd, unsigned access, unsigned share);
 // descriptor opened for reading that lives as long as the handle. False on failure (errno).
 bool Take(int lockFd, unsigned access, unsigned share);
 
+// Marks `lockFd` as the file of a loaded module, for as long as it stays open. Like
+// Windows' image section it holds no access of its own but keeps everyone from writing the
+// file (a sharing violation) and from deleting it (IsImage), while renaming stays allowed.
+bool TakeImage(int lockFd);
+
+// Whether a loaded module maps the file. `probeFd` holds no marks.
+bool IsImage(int probeFd);
+
 }  // namespace zel::share

@@ -42,8 +42,12 @@ bool ReadAt(int fd, uint64_t offset, uint8_t* out, size_t length) {
 std::optional<SignedFile> ReadSignedFile(const std::string& hostPath) {
   Fd file{open(hostPath.c_str(), O_RDONLY | O_CLOEXEC)};
   if (file.fd < 0) return std::nullopt;
+  return ReadSignedFile(file.fd);
+}
+
+std::optional<SignedFile> ReadSignedFile(int fd) {
   struct stat st;
-  if (fstat(file.fd, &st) != 0) return std::nullopt;
+  if (fstat(fd, &st) != 0) return std::nullopt;
   if (!S_ISREG(st.st_mode)) {
     errno = EISDIR;
     return std::nullopt;
@@ -53,7 +57,7 @@ std::optional<SignedFile> ReadSignedFile(const std::string& hostPath) {
   result.contentLength = size;
   if (size >= kTrailerSize) {
     uint8_t raw[kTrailerSize];
-    if (!ReadAt(file.fd, size - kTrailerSize, raw, sizeof raw)) return std::nullopt;
+    if (!ReadAt(fd, size - kTrailerSize, raw, sizeof raw)) return std::nullopt;
     if (std::memcmp(raw, kMagic, sizeof kMagic) == 0) {
       Trailer trailer;
       std::memcpy(trailer.keyId.data(), raw + sizeof kMagic, kKeyIdSize);
@@ -70,7 +74,7 @@ std::optional<SignedFile> ReadSignedFile(const std::string& hostPath) {
   uint8_t buffer[1 << 16];
   for (uint64_t done = 0; done < result.contentLength;) {
     size_t chunk = static_cast<size_t>(std::min<uint64_t>(sizeof buffer, result.contentLength - done));
-    if (!ReadAt(file.fd, done, buffer, chunk)) return std::nullopt;
+    if (!ReadAt(fd, done, buffer, chunk)) return std::nullopt;
     EVP_DigestUpdate(context.get(), buffer, chunk);
     done += chunk;
   }

@@ -3,12 +3,17 @@
 // Nothing here trusts a key by itself: an empty store accepts no file.
 #include "win/wintrust.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstddef>
 #include <memory>
 
+#include "kernel32/file.h"
 #include "kernel32/handles.h"
 #include "kernel32/paths.h"
+#include "wintrust/trust.h"
 #include "win/windows.h"
 #include "zel/signature.h"
 #include "zel/text.h"
@@ -42,22 +47,50 @@ std::optional<sig::PublicKey> TrustedKey(const sig::KeyId& id) {
   return key;
 }
 
-LONG VerifyFile(LPCWSTR path) {
-  auto resolved = zel::ResolvePath(path);
-  if (!resolved) return CRYPT_E_FILE_ERROR;  // last error set by ResolvePath
-  auto file = sig::ReadSignedFile(resolved->host);
-  if (!file) {
-    SetLastError(zel::ErrorFromErrno(errno, resolved->host));
-    return CRYPT_E_FILE_ERROR;
+// A check's result as WinVerifyTrust gives it: the last error is the result, except for a
+// file that cannot be read, where it tells why.
+LONG Answer(LONG result, int error, const std::string& host) {
+  if (result != CRYPT_E_FILE_ERROR) return Result(result);
+  SetLastError(zel::ErrorFromErrno(error, host));
+  return result;
+}
+
+// The file to check: the caller's open handle when it gives one (so that what it goes on
+// to use is what was checked), else the file at the path.
+LONG VerifyFile(const WINTRUST_FILE_INFO& info) {
+  bool hasHandle = info.cbStruct >= offsetof(WINTRUST_FILE_INFO, hFile) + sizeof info.hFile && info.hFile &&
+                   info.hFile != INVALID_HANDLE_VALUE;
+  if (hasHandle) {
+    auto file = zel::LookupHandleAs<zel::FileObject>(info.hFile);
+    if (!file) return CRYPT_E_FILE_ERROR;  // last error ERROR_INVALID_HANDLE
+    if (!file->CanRead()) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return CRYPT_E_FILE_ERROR;
+    }
+    LONG result = zel::CheckFileTrust(file->fd);
+    return Answer(result, errno, file->host);
   }
-  if (!file->trailer) return Result(TRUST_E_NOSIGNATURE);
-  auto key = TrustedKey(file->trailer->keyId);
-  if (!key) return Result(CERT_E_UNTRUSTEDROOT);
-  if (!sig::Verify(*key, file->digest, file->trailer->signature)) return Result(TRUST_E_BAD_DIGEST);
-  return Result(ERROR_SUCCESS);
+  auto resolved = zel::ResolvePath(info.pcwszFilePath);
+  if (!resolved) return CRYPT_E_FILE_ERROR;  // last error set by ResolvePath
+  int fd = open(resolved->host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Answer(CRYPT_E_FILE_ERROR, errno, resolved->host);
+  LONG result = zel::CheckFileTrust(fd);
+  int error = errno;
+  close(fd);
+  return Answer(result, error, resolved->host);
 }
 
 }  // namespace
+
+LONG zel::CheckFileTrust(int fd) {
+  auto file = sig::ReadSignedFile(fd);
+  if (!file) return CRYPT_E_FILE_ERROR;
+  if (!file->trailer) return TRUST_E_NOSIGNATURE;
+  auto key = TrustedKey(file->trailer->keyId);
+  if (!key) return CERT_E_UNTRUSTEDROOT;
+  if (!sig::Verify(*key, file->digest, file->trailer->signature)) return TRUST_E_BAD_DIGEST;
+  return ERROR_SUCCESS;
+}
 
 LONG WINAPI WinVerifyTrust(HWND hwnd, GUID* pgActionID, LPVOID pWVTData) {
   static const GUID kGenericVerify = WINTRUST_ACTION_GENERIC_VERIFY_V2;
@@ -77,7 +110,7 @@ LONG WINAPI WinVerifyTrust(HWND hwnd, GUID* pgActionID, LPVOID pWVTData) {
   if (!data->pFile || data->pFile->cbStruct < offsetof(WINTRUST_FILE_INFO, hFile) ||
       !data->pFile->pcwszFilePath)
     return Result(E_INVALIDARG);
-  LONG result = VerifyFile(data->pFile->pcwszFilePath);
+  LONG result = VerifyFile(*data->pFile);
   if (data->dwStateAction == WTD_STATEACTION_VERIFY)
     data->hWVTStateData = zel::InsertHandle(std::make_shared<VerifyState>());
   return result;

@@ -1,5 +1,5 @@
 // Share modes between handles: in one process, between processes, and against deleting or
-// renaming a file that a handle keeps open.
+// renaming a file that a handle keeps open or a loaded module maps.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +36,14 @@ class SharingTest : public PrefixTest {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   static constexpr const char16_t* kPath = u"C:\\Shared.txt";
+
+  // A built test DLL copied to a Windows path.
+  static void Put(const std::string& dll, const std::u16string& path) {
+    std::string host = *zel::prefix::ToHost(path);
+    std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+    std::filesystem::copy_file(std::filesystem::path(ZEL_TEST_DLL_DIR) / dll, host,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
 };
 
 TEST_F(SharingTest, SecondHandleMustFitTheFirstOnesShareMode) {
@@ -133,6 +141,71 @@ TEST_F(SharingTest, OpenWithoutShareDeleteBlocksDeleteAndRename) {
   EXPECT_TRUE(DeleteFileW(u"C:\\moved.txt"));
   CloseHandle(h);
   EXPECT_FALSE(std::filesystem::exists(hostPath("drive_c/moved.txt")));
+}
+
+// As Windows keeps an image in use: no writing (a sharing violation), no deleting and no
+// replacing (access denied), in this process and in others; renaming is allowed.
+TEST_F(SharingTest, ALoadedModulesFileCannotBeWrittenOrDeleted) {
+  const std::u16string dll = u"C:\\Test\\ZelTest.dll";
+  Put("ZelTest.dll", dll);
+  Put("ZelTest.dll", u"C:\\Test\\update.dll");
+  HMODULE module = LoadLibraryW(dll.c_str());
+  ASSERT_NE(module, nullptr) << GetLastError();
+
+  struct Case {
+    DWORD access, disposition;
+    DWORD error;  // 0: opens
+  };
+  const Case cases[] = {
+      {GENERIC_WRITE, OPEN_EXISTING, ERROR_SHARING_VIOLATION},
+      {FILE_APPEND_DATA, OPEN_EXISTING, ERROR_SHARING_VIOLATION},
+      {GENERIC_READ, CREATE_ALWAYS, ERROR_SHARING_VIOLATION},  // overwriting
+      {GENERIC_READ, OPEN_EXISTING, 0},
+      {DELETE, OPEN_EXISTING, 0},  // as a rename opens it
+  };
+  auto check = [&](const std::u16string& path) {
+    int failures = 0;
+    for (const Case& c : cases) {
+      SetLastError(0);
+      HANDLE h = Open(c.access, R | W | D, c.disposition, path.c_str());
+      bool ok = c.error ? h == INVALID_HANDLE_VALUE && GetLastError() == c.error : h != INVALID_HANDLE_VALUE;
+      EXPECT_TRUE(ok) << "access " << std::hex << c.access << " disposition " << c.disposition;
+      failures += !ok;
+      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+    SetLastError(0);
+    bool deleteRefused = !DeleteFileW(path.c_str()) && GetLastError() == ERROR_ACCESS_DENIED;
+    EXPECT_TRUE(deleteRefused);
+    SetLastError(0);
+    bool replaceRefused = !MoveFileExW(u"C:\\Test\\update.dll", path.c_str(), MOVEFILE_REPLACE_EXISTING) &&
+                          GetLastError() == ERROR_ACCESS_DENIED;
+    EXPECT_TRUE(replaceRefused);
+    return failures + !deleteRefused + !replaceRefused;
+  };
+  EXPECT_EQ(check(dll), 0);
+  EXPECT_EQ(InChild([&] { return check(dll); }), 0) << "another process";
+
+  // Renamed, the file is still the loaded module's, and the module still runs.
+  const std::u16string renamed = u"C:\\Test\\old.dll";
+  ASSERT_TRUE(MoveFileExW(dll.c_str(), renamed.c_str(), 0)) << GetLastError();
+  EXPECT_EQ(check(renamed), 0);
+  EXPECT_NE(GetProcAddress(module, "Add"), nullptr);
+
+  // A file that a handle writes is not loaded either, as the loader's open shares no writing.
+  const std::u16string busy = u"C:\\Test\\busy.dll";
+  Put("ZelTest.dll", busy);
+  HANDLE writer = Open(GENERIC_WRITE, R | W | D, OPEN_EXISTING, busy.c_str());
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  SetLastError(0);
+  EXPECT_EQ(LoadLibraryW(busy.c_str()), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  CloseHandle(writer);
+
+  FreeLibrary(module);
+  HANDLE after = Open(GENERIC_WRITE, 0, OPEN_EXISTING, renamed.c_str());
+  EXPECT_NE(after, INVALID_HANDLE_VALUE) << GetLastError();
+  CloseHandle(after);
+  EXPECT_TRUE(DeleteFileW(renamed.c_str())) << GetLastError();
 }
 
 }  // namespace

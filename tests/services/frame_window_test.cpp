@@ -4,6 +4,7 @@
 // checks from a folder of the prefix.
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "CvFrmWnd.h"
 #include "ZelModules.h"
@@ -69,6 +70,32 @@ TEST(ServicesChild, SuiteLibrary) {
   HMODULE module = GetModuleHandleW(u"lumoplf.dll");
   ASSERT_NE(module, nullptr);
   EXPECT_TRUE(ModulePath(module).find(u"\\Corvane\\") != std::u16string::npos) << zel::ToUtf8(ModulePath(module));
+}
+
+// A lumoplf.dll that another part of the process loaded serves the stubs and goes on
+// serving them after its owner frees it; the calls come from two threads at once.
+TEST_F(FrameWindowTest, TheLibraryOutlivesItsOwnersReference) {
+  Install("lumoplf.dll", kHostFolder);
+  RunChild("OwnerFrees", kHostFolder);
+}
+
+TEST(ServicesChild, OwnerFrees) {
+  if (!InChild("OwnerFrees")) GTEST_SKIP() << "runs in a child process";
+  HMODULE owner = LoadLibraryW((kHostFolder + u"\\lumoplf.dll").c_str());
+  ASSERT_NE(owner, nullptr) << GetLastError();
+  auto onTwoThreads = [](BOOL(WINAPI * stub)()) {
+    BOOL results[2] = {FALSE, FALSE};
+    std::thread first([&] { results[0] = stub(); });
+    std::thread second([&] { results[1] = stub(); });
+    first.join();
+    second.join();
+    return results[0] && results[1];
+  };
+  EXPECT_TRUE(onTwoThreads(_CvFrmWndInitialize));
+  EXPECT_TRUE(FreeLibrary(owner));
+  EXPECT_EQ(GetModuleHandleW(u"lumoplf.dll"), owner) << "still held for the stubs";
+  EXPECT_TRUE(onTwoThreads(_CvFrmWndUnInitialize));
+  EXPECT_TRUE(onTwoThreads(_CvFrmWndInitialize));
 }
 
 // A companion, and the resource library, beside the executable win over the installed

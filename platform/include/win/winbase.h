@@ -155,6 +155,10 @@ DWORD WINAPI GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer);
 #define LOAD_WITH_ALTERED_SEARCH_PATH 0x00000008
 #define LOAD_LIBRARY_AS_IMAGE_RESOURCE 0x00000020
 #define LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE 0x00000040
+// The image (or the data file) must carry a valid signature of a trusted signer (as
+// WinVerifyTrust judges it); checked over the very bytes the load uses, else
+// ERROR_INVALID_IMAGE_HASH.
+#define LOAD_LIBRARY_REQUIRE_SIGNED_TARGET 0x00000080
 // A handle from a data-file load has its low bit set, as Windows marks them.
 #define LDR_IS_DATAFILE(h) ((((ULONG_PTR)(h)) & (ULONG_PTR)1) != 0)
 #define GET_MODULE_HANDLE_EX_FLAG_PIN 0x00000001

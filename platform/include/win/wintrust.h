@@ -14,7 +14,7 @@
 typedef struct WINTRUST_FILE_INFO_ {
   DWORD cbStruct;
   LPCWSTR pcwszFilePath;
-  HANDLE hFile;  // not used: the file is read by its path
+  HANDLE hFile;  // optional: an open handle (with read access) whose file is checked
   GUID* pgKnownSubject;
 } WINTRUST_FILE_INFO, *PWINTRUST_FILE_INFO;
 

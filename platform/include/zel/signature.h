@@ -45,6 +45,8 @@ struct SignedFile {
 
 // Reads a file's content digest and its trailer; nullopt with errno set when it cannot be read.
 std::optional<SignedFile> ReadSignedFile(const std::string& hostPath);
+// The same for an open file, read where it is (its file position is left alone).
+std::optional<SignedFile> ReadSignedFile(int fd);
 
 // The message a signature is over, for a content digest.
 std::array<uint8_t, sizeof kMagic + 32> SignedMessage(const Digest& digest);

@@ -22,8 +22,12 @@ HMODULE LoadTrustedModule(LPCWSTR pszPath, BOOL bAsData) {
   if (hFile == INVALID_HANDLE_VALUE) return NULL;
   HMODULE hModule = NULL;
   if (IsZelModuleTrusted(pszPath, hFile)) {
-    DWORD dwFlags = LOAD_LIBRARY_REQUIRE_SIGNED_TARGET | (bAsData ? LOAD_LIBRARY_AS_DATAFILE : 0);
-    hModule = LoadLibraryExW(pszPath, NULL, dwFlags);
+    DWORD dwFlags = bAsData ? LOAD_LIBRARY_AS_DATAFILE : 0;
+    hModule = LoadLibraryExW(pszPath, NULL, dwFlags | LOAD_LIBRARY_REQUIRE_SIGNED_TARGET);
+    // Windows before 8.1 does not know the flag; there the handle held above is what keeps
+    // the checked file in place until it is loaded.
+    if (hModule == NULL && GetLastError() == ERROR_INVALID_PARAMETER)
+      hModule = LoadLibraryExW(pszPath, NULL, dwFlags);
   }
   DWORD dwError = GetLastError();
   CloseHandle(hFile);

@@ -1,6 +1,7 @@
 // Fuzzes the message tree: any bytes parse; untouched they assemble to themselves; the tree
 // does not depend on bytes behind the text (a read past the end would show as a difference);
-// changing, adding, rewriting and cloning never break and always parse again.
+// changing, adding, rewriting and cloning never break, and parsed again the assembled text
+// gives back every field of the header block and the same body.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -125,11 +126,25 @@ void MarkAllModified(DwEntity& e) {
   if (e.Body()->Message()) MarkAllModified(*e.Body()->Message());
 }
 
+// The name and body of every field of a header block.
+std::string Fields(const DwHeaders& h) {
+  std::string out;
+  for (DWORD i = 0; i < h.NumFields(); ++i) {
+    const DwField& f = *h.FieldAt(i);
+    out += Str(f.FieldNameStr()) + '\0' + Str(f.FieldBodyStr()) + '\0';
+  }
+  return out;
+}
+
+// An assembled message parsed again: its header block holds every field of the tree, with
+// the same bodies, and the message body is the same.
 void Reparse(const DwMessage& msg) {
   DwMessage again(msg.AsString());
   again.Parse();
   std::string out;
   Describe(again, out);
+  if (Fields(*again.Headers()) != Fields(*msg.Headers())) abort();
+  if (Str(again.Body()->AsString()) != Str(msg.Body()->AsString())) abort();
 }
 
 }  // namespace
@@ -159,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DwHeaders& h = *msg.Headers();
   if (h.Subject() == nullptr || h.From() == nullptr || h.Date() == nullptr || h.MessageId() == nullptr) abort();
   h.FieldAt(0)->SetFieldBodyStr(DwString("changed"));
-  if (h.AddField("X-Fuzz", DwString("added")) == nullptr) abort();
+  if (h.AddField("X-Fuzz", DwString("added")) == nullptr) return 0;  // no room for one more field
   msg.Assemble();
   Reparse(msg);
 

@@ -9,6 +9,7 @@
 
 #include "Rfc822Msg.h"
 #include "ZelEmail.h"
+#include "reparse.h"
 
 namespace {
 
@@ -99,7 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The mark on and off, with a tag the input picks.
   const char* tag = kTags[size % (sizeof kTags / sizeof kTags[0])];
-  const std::string body = Parsed(std::string(text, size)).Body();
+  Parsed original(std::string(text, size));
+  const std::string body = original.Body();
+  // Where a parse kept the lines of several fields as one field's text, only bodies compare.
+  const bool compareFields = !fuzz::KeepsFieldsAsText(*original.msg.Headers());
   std::string tagged;
   {
     CZelEmail email;
@@ -108,17 +112,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tagged = Raw(email);
   }
   Parsed marked(tagged);
-  DwField* field = marked.msg.Headers()->FindField("X-ZELTag");
-  if (field == nullptr || Str(field->FieldBodyStr()) != TagAsRead(tag)) abort();
-  if (marked.msg.Headers()->FindField("X-ZEL") == nullptr) abort();
   if (marked.Body() != body) abort();
+  const bool markedFields = compareFields && !fuzz::KeepsFieldsAsText(*marked.msg.Headers());
+  if (markedFields) {
+    DwField* field = marked.msg.Headers()->FindField("X-ZELTag");
+    if (field == nullptr || Str(field->FieldBodyStr()) != TagAsRead(tag)) abort();
+    if (marked.msg.Headers()->FindField("X-ZEL") == nullptr) abort();
+  }
 
   CZelEmail email;
   if (!email.LoadFromBuffer(tagged.data(), (DWORD)tagged.size())) abort();
   ReadEverything(email);
-  if (!email.UntagSpam()) abort();
+  if (!email.UntagSpam() && markedFields) abort();
   Parsed unmarked(Raw(email));
-  if (unmarked.TagFields() + 1 != marked.TagFields()) abort();
   if (unmarked.Body() != body) abort();
+  if (markedFields && !fuzz::KeepsFieldsAsText(*unmarked.msg.Headers()) &&
+      unmarked.TagFields() + 1 != marked.TagFields())
+    abort();
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "DwMime.h"
+#include "reparse.h"
 
 namespace {
 
@@ -126,24 +127,17 @@ void MarkAllModified(DwEntity& e) {
   if (e.Body()->Message()) MarkAllModified(*e.Body()->Message());
 }
 
-// The name and body of every field of a header block.
-std::string Fields(const DwHeaders& h) {
-  std::string out;
-  for (DWORD i = 0; i < h.NumFields(); ++i) {
-    const DwField& f = *h.FieldAt(i);
-    out += Str(f.FieldNameStr()) + '\0' + Str(f.FieldBodyStr()) + '\0';
-  }
-  return out;
-}
-
 // An assembled message parsed again: its header block holds every field of the tree, with
-// the same bodies, and the message body is the same.
-void Reparse(const DwMessage& msg) {
+// the same bodies (unless a parse kept the lines of several fields as one field's text), and
+// the message body is the same.
+void Reparse(const DwMessage& msg, bool compareFields) {
   DwMessage again(msg.AsString());
   again.Parse();
   std::string out;
   Describe(again, out);
-  if (Fields(*again.Headers()) != Fields(*msg.Headers())) abort();
+  if (compareFields && !fuzz::KeepsFieldsAsText(*again.Headers()) &&
+      fuzz::FieldsOf(*again.Headers()) != fuzz::FieldsOf(*msg.Headers()))
+    abort();
   if (Str(again.Body()->AsString()) != Str(msg.Body()->AsString())) abort();
 }
 
@@ -159,6 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   msg.Assemble();
   if (Str(msg.AsString()) != text) abort();
 
+  const bool compareFields = !fuzz::KeepsFieldsAsText(*msg.Headers());
   std::string description;
   Describe(msg, description);
   if (ParsedDescription(data, size, "\n--\r\n:;=?\"(<[\\\n\n") != description) abort();
@@ -174,13 +169,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DwHeaders& h = *msg.Headers();
   if (h.Subject() == nullptr || h.From() == nullptr || h.Date() == nullptr || h.MessageId() == nullptr) abort();
   h.FieldAt(0)->SetFieldBodyStr(DwString("changed"));
-  if (h.AddField("X-Fuzz", DwString("added")) == nullptr) return 0;  // no room for one more field
+  DwField* added = h.AddField("X-Fuzz", DwString("added"));  // null: no room for one more field
   msg.Assemble();
-  Reparse(msg);
+  Reparse(msg, compareFields && added != nullptr);
 
   MarkAllModified(*copy);
   copy->Assemble();
   if (copy->IsModified()) abort();
-  Reparse(*copy);
+  Reparse(*copy, compareFields);
   return 0;
 }

@@ -79,9 +79,9 @@ void DwHeaders::EndLastLine(DwString* pText) {
 
 namespace {
 
-// Appends a field's text to the block. A line break inside it that no SP or TAB follows
-// (a value set with line breaks) gets a blank behind it: the line goes on as a folded one
-// instead of ending the block or starting a field of its own.
+// Appends the text of a rebuilt field to the block. A line break inside it that no SP or
+// TAB follows (a value set with line breaks) gets a blank behind it: the line goes on as a
+// folded one instead of ending the block or starting a field of its own.
 void AppendFolded(DwString* pText, const DwString& field) {
   const char* p = field.data();
   DWORD cb = field.length();
@@ -104,11 +104,17 @@ void DwHeaders::Assemble() {
   DWORD n = m_fields.Count();
   for (DWORD i = 0; i < n; ++i) {
     DwField* pField = m_fields.At(i);
+    // A field nobody changed keeps its text as it came.
+    BOOL bRebuilt = pField->IsModified();
     pField->Assemble();
     // A block that ended without a line end gets one before a field that follows it, so
     // that an appended field starts a line of its own.
     EndLastLine(&text);
-    AppendFolded(&text, pField->AsString());
+    if (bRebuilt) {
+      AppendFolded(&text, pField->AsString());
+    } else {
+      text.append(pField->AsString());
+    }
   }
   m_string = text;
   m_bModified = false;

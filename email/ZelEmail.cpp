@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "CountedText.h"
 #include "Encodings.h"
 
 namespace {
@@ -18,31 +19,27 @@ void CopyCut(char* pszDest, DWORD cchDest, const char* pSrc, DWORD cbSrc) {
   pszDest[cb] = 0;
 }
 
-// A wide copy of cb bytes in a code page through MultiByteToWideChar, counting first;
-// null when the conversion gives nothing.
+// A wide copy of cb bytes in a code page through MultiByteToWideChar; null when the
+// conversion gives nothing.
 LPWSTR MultiByteToNewWide(UINT uCodePage, const char* p, int cb) {
   if (cb <= 0) return NULL;
-  int cch = MultiByteToWideChar(uCodePage, 0, p, cb, NULL, 0);
-  if (cch <= 0) return NULL;
-  LPWSTR pszOut = (LPWSTR)malloc((cch + 1) * sizeof(WCHAR));
-  if (pszOut == NULL) return NULL;
-  cch = MultiByteToWideChar(uCodePage, 0, p, cb, pszOut, cch);
-  pszOut[cch > 0 ? cch : 0] = 0;
-  return pszOut;
+  return NewCountedText<WCHAR>(
+      [&](LPWSTR pOut, int cchOut) { return MultiByteToWideChar(uCodePage, 0, p, cb, pOut, cchOut); });
 }
 
 // Wide text in the system's ANSI code page as a DwString; FALSE for null or empty text or
 // when the conversion gives nothing.
 BOOL WideToAnsi(LPCWSTR pszText, DwString* pOut) {
   if (pszText == NULL || pszText[0] == 0) return FALSE;
-  int cb = WideCharToMultiByte(CP_ACP, 0, pszText, -1, NULL, 0, NULL, NULL);
-  if (cb <= 1) return FALSE;  // the count includes the terminating NUL
-  char* p = (char*)malloc(cb);
+  // The conversion counts and writes the terminating NUL; the text's units do not.
+  char* p = NewCountedText<char>([&](char* pBuffer, int cbBuffer) {
+    return WideCharToMultiByte(CP_ACP, 0, pszText, -1, pBuffer, cbBuffer, NULL, NULL) - 1;
+  });
   if (p == NULL) return FALSE;
-  cb = WideCharToMultiByte(CP_ACP, 0, pszText, -1, p, cb, NULL, NULL);
-  if (cb > 1) pOut->assign(p, (DWORD)(cb - 1));
+  BOOL bConverted = p[0] != 0;
+  if (bConverted) pOut->assign(p);
   free(p);
-  return cb > 1;
+  return bConverted;
 }
 
 }  // namespace
@@ -130,8 +127,6 @@ LPCSTR CZelEmail::GetField(LPCSTR pszName) {
   return pField->FieldBodyStr().c_str();
 }
 
-LPCSTR CZelEmail::GetZelTag() { return GetField("X-ZELTag"); }
-
 void CZelEmail::SetField(LPCSTR pszName, LPCSTR pszValue) {
   if (m_pMessage == NULL || pszName == NULL || pszValue == NULL) return;
   DwHeaders* pHeaders = m_pMessage->Headers();
@@ -193,6 +188,18 @@ LPCSTR CZelEmail::GetRawMessage() {
   return m_pMessage->AsString().c_str();
 }
 
+DWORD CZelEmail::GetRawHeadersLength() {
+  if (m_pMessage == NULL) return 0;
+  m_pMessage->Headers()->Assemble();
+  return m_pMessage->Headers()->AsString().length();
+}
+
+DWORD CZelEmail::GetRawMessageLength() {
+  if (m_pMessage == NULL) return 0;
+  m_pMessage->Assemble();
+  return m_pMessage->AsString().length();
+}
+
 LPSTR* CZelEmail::GetReceivedLines(DWORD* pdwCount) {
   if (pdwCount) *pdwCount = 0;
   if (m_pMessage == NULL || pdwCount == NULL) return NULL;
@@ -226,13 +233,7 @@ LPSTR* CZelEmail::GetReceivedLines(DWORD* pdwCount) {
 LPWSTR CZelEmail::DecodeField(DwFieldBody* pBody) {
   if (pBody == NULL) return NULL;
   LPCSTR pszText = pBody->AsString().c_str();
-  int cch = DecodeHeaderText(pszText, m_szCharset, NULL);
-  if (cch <= 0) return NULL;
-  LPWSTR pszOut = (LPWSTR)malloc((cch + 1) * sizeof(WCHAR));
-  if (pszOut == NULL) return NULL;
-  DecodeHeaderText(pszText, m_szCharset, pszOut);
-  pszOut[cch] = 0;
-  return pszOut;
+  return NewCountedText<WCHAR>([&](LPWSTR pOut, int) { return DecodeHeaderText(pszText, m_szCharset, pOut); });
 }
 
 void CZelEmail::SetFieldText(DwFieldBody* pBody, LPCWSTR pszText) {
@@ -280,13 +281,8 @@ LPWSTR CZelEmail::GetFromDisplayName() {
   const DwString& name = pMailbox->DecodedFullName();
   // A name without encoded words has no charset of its own: it converts as plain ASCII.
   UINT uCodePage = CharsetToCodePage(pMailbox->FullNameCharset().c_str());
-  int cch = TextToWide(name.data(), (int)name.length(), NULL, uCodePage);
-  if (cch <= 0) return NULL;
-  LPWSTR pszOut = (LPWSTR)malloc((cch + 1) * sizeof(WCHAR));
-  if (pszOut == NULL) return NULL;
-  TextToWide(name.data(), (int)name.length(), pszOut, uCodePage);
-  pszOut[cch] = 0;
-  return pszOut;
+  return NewCountedText<WCHAR>(
+      [&](LPWSTR pOut, int) { return TextToWide(name.data(), (int)name.length(), pOut, uCodePage); });
 }
 
 LPWSTR CZelEmail::GetFromAddresses() {

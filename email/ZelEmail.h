@@ -62,6 +62,23 @@ class CZelEmail final : public IZelEmail {
   // The body of the "X-ZELTag" field (what GetField gives for it), or null.
   LPCSTR GetZelTag();
 
+  // The byte lengths of the texts that GetRawHeaders and GetRawMessage give (assembled the
+  // same way; 0 without a message). A message may hold NUL bytes: whatever writes or sends
+  // those texts takes its length from here, never from the text.
+  DWORD GetRawHeadersLength();
+  DWORD GetRawMessageLength();
+
+  // Marking as spam: the tag and a blank before the subject, the tag as the "X-ZELTag"
+  // field and "Marked by the user" as the "X-ZEL" field (each replacing the first field of
+  // its name, or added at the end of the header block). Each CR and LF of the tag is
+  // written as a blank.
+  void TagAsSpam(LPCSTR pszTag);
+  // Taking the mark off: FALSE, and nothing changed, when the message has no "X-ZELTag"
+  // field. Otherwise the subject becomes what follows the first occurrence of that field's
+  // body in it, trimmed (unchanged when the tag is not in it), and the field is taken out
+  // of the message's own header block; "X-ZEL" stays. TRUE then.
+  BOOL UntagSpam();
+
  private:
   // The text of a field body found through a get-or-create accessor, decoded to wide text
   // in the message's charset; null when it decodes to nothing.

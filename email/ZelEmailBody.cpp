@@ -1,7 +1,6 @@
 // CZelEmail: the readable text and the HTML text of a message body, gathered from its text
 // parts into one wide text: a counting walk over the tree, then a filling walk.
-#include <cstdlib>
-
+#include "CountedText.h"
 #include "Encodings.h"
 #include "ZelEmail.h"
 
@@ -103,18 +102,16 @@ struct BodyWalk {
 
 LPWSTR CZelEmail::CollectBody(BOOL bHtml) {
   if (m_pMessage == NULL) return NULL;
-  BodyWalk count = {bHtml, NULL, 0};
-  count.Message(m_pMessage, m_szCharset);
-  if (count.cch <= 0) return NULL;
   // Room for a separator after every top-level part besides the counted units, as the
   // buffer has always been sized.
-  size_t cchBuffer = (size_t)count.cch + 1 + 2 * (size_t)m_pMessage->Body()->NumBodyParts();
-  LPWSTR pszOut = (LPWSTR)malloc(cchBuffer * sizeof(WCHAR));
-  if (pszOut == NULL) return NULL;
-  BodyWalk fill = {bHtml, pszOut, 0};
-  fill.Message(m_pMessage, m_szCharset);
-  pszOut[fill.cch] = 0;
-  return pszOut;
+  size_t cchSpare = 2 * (size_t)m_pMessage->Body()->NumBodyParts();
+  return NewCountedText<WCHAR>(
+      [&](LPWSTR pOut, int) {
+        BodyWalk walk = {bHtml, pOut, 0};
+        walk.Message(m_pMessage, m_szCharset);
+        return walk.cch;
+      },
+      cchSpare);
 }
 
 LPWSTR CZelEmail::GetBodyText() { return CollectBody(FALSE); }

@@ -69,7 +69,7 @@ int CZelEmail::GetPartTransferEncoding(int iPart) {
 void CZelEmail::GetPartCharset(int iPart, LPSTR pszCharset, DWORD* pcbCharset) {
   if (pszCharset == NULL || pcbCharset == NULL) return;
   DWORD cbBuffer = *pcbCharset;
-  pszCharset[0] = 0;
+  if (cbBuffer > 0) pszCharset[0] = 0;  // a buffer of no bytes has no room even for that
   *pcbCharset = 0;
   DwBodyPart* pPart = PartAt(iPart);
   if (pPart == NULL || !pPart->Headers()->HasContentType()) return;

@@ -1,6 +1,7 @@
 // Fuzzes the message tree: any bytes parse; untouched they assemble to themselves; the tree
 // does not depend on bytes behind the text (a read past the end would show as a difference);
-// changing, adding, rewriting and cloning never break and always parse again.
+// changing, adding, rewriting and cloning never break, and parsed again the assembled text
+// gives back every field of the header block and the same body.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "DwMime.h"
+#include "reparse.h"
 
 namespace {
 
@@ -125,11 +127,18 @@ void MarkAllModified(DwEntity& e) {
   if (e.Body()->Message()) MarkAllModified(*e.Body()->Message());
 }
 
-void Reparse(const DwMessage& msg) {
+// An assembled message parsed again: its header block holds every field of the tree, with
+// the same bodies (unless a parse kept the lines of several fields as one field's text), and
+// the message body is the same.
+void Reparse(const DwMessage& msg, bool compareFields) {
   DwMessage again(msg.AsString());
   again.Parse();
   std::string out;
   Describe(again, out);
+  if (compareFields && !fuzz::KeepsFieldsAsText(*again.Headers()) &&
+      fuzz::FieldsOf(*again.Headers()) != fuzz::FieldsOf(*msg.Headers()))
+    abort();
+  if (Str(again.Body()->AsString()) != Str(msg.Body()->AsString())) abort();
 }
 
 }  // namespace
@@ -144,6 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   msg.Assemble();
   if (Str(msg.AsString()) != text) abort();
 
+  const bool compareFields = !fuzz::KeepsFieldsAsText(*msg.Headers());
   std::string description;
   Describe(msg, description);
   if (ParsedDescription(data, size, "\n--\r\n:;=?\"(<[\\\n\n") != description) abort();
@@ -159,13 +169,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DwHeaders& h = *msg.Headers();
   if (h.Subject() == nullptr || h.From() == nullptr || h.Date() == nullptr || h.MessageId() == nullptr) abort();
   h.FieldAt(0)->SetFieldBodyStr(DwString("changed"));
-  if (h.AddField("X-Fuzz", DwString("added")) == nullptr) abort();
+  DwField* added = h.AddField("X-Fuzz", DwString("added"));  // null: no room for one more field
   msg.Assemble();
-  Reparse(msg);
+  Reparse(msg, compareFields && added != nullptr);
 
   MarkAllModified(*copy);
   copy->Assemble();
   if (copy->IsModified()) abort();
-  Reparse(*copy);
+  Reparse(*copy, compareFields);
   return 0;
 }

@@ -91,7 +91,7 @@ void DwEntity::Assemble() {
   text.append(headers);
   // A header block that ended inside its last line gets that line ended first, so that
   // the body does not run on into it.
-  if (!headers.empty() && headers[headers.length() - 1] != '\n') text.append("\r\n", 2);
+  DwHeaders::EndLastLine(&text);
   text.append("\r\n", 2);
   text.append(body.data(), body.length());
   m_string = text;

@@ -66,21 +66,69 @@ void DwHeaders::Parse() {
   }
 }
 
+void DwHeaders::EndLastLine(DwString* pText) {
+  const char* p = pText->data();
+  DWORD cb = pText->length();
+  if (cb == 0 || p[cb - 1] == '\n') return;
+  DWORD dwLine = cb;
+  while (dwLine > 0 && p[dwLine - 1] != '\n') --dwLine;
+  BOOL bHeaderLine = p[dwLine] == ' ' || p[dwLine] == '\t' || memchr(p + dwLine, ':', cb - dwLine) != nullptr;
+  if (!bHeaderLine) pText->append(":", 1);
+  pText->append("\r\n", 2);
+}
+
+namespace {
+
+// Appends the text of a rebuilt field to the block. A line break inside it that no SP or
+// TAB follows (a value set with line breaks) gets a blank behind it: the line goes on as a
+// folded one instead of ending the block or starting a field of its own.
+void AppendFolded(DwString* pText, const DwString& field) {
+  const char* p = field.data();
+  DWORD cb = field.length();
+  DWORD dwFrom = 0;
+  for (;;) {
+    const char* pLf = (const char*)memchr(p + dwFrom, '\n', cb - dwFrom);
+    DWORD dwNext = pLf ? (DWORD)(pLf - p) + 1 : cb;
+    pText->append(p + dwFrom, dwNext - dwFrom);
+    if (dwNext >= cb) break;
+    if (p[dwNext] != ' ' && p[dwNext] != '\t') pText->append(" ", 1);
+    dwFrom = dwNext;
+  }
+}
+
+}  // namespace
+
 void DwHeaders::Assemble() {
   if (!m_bModified) return;
   DwString text;
   DWORD n = m_fields.Count();
   for (DWORD i = 0; i < n; ++i) {
     DwField* pField = m_fields.At(i);
+    // A field nobody changed keeps its text as it came.
+    BOOL bRebuilt = pField->IsModified();
     pField->Assemble();
-    const DwString& fieldText = pField->AsString();
     // A block that ended without a line end gets one before a field that follows it, so
     // that an appended field starts a line of its own.
-    if (!text.empty() && text[text.length() - 1] != '\n') text.append("\r\n", 2);
-    text.append(fieldText);
+    EndLastLine(&text);
+    if (bRebuilt) {
+      AppendFolded(&text, pField->AsString());
+    } else {
+      text.append(pField->AsString());
+    }
   }
   m_string = text;
   m_bModified = false;
+}
+
+BOOL DwHeaders::RemoveField(DwField* pField) {
+  DWORD n = m_fields.Count();
+  for (DWORD i = 0; i < n; ++i) {
+    if (m_fields.At(i) != pField) continue;
+    delete m_fields.Remove(i);
+    SetModified();
+    return TRUE;
+  }
+  return FALSE;
 }
 
 DwField* DwHeaders::FindField(const char* pszName) const {

@@ -56,6 +56,15 @@ class DwHeaders : public DwMessageComponent {
   BOOL AddField(DwField* pField);
   // Creates and appends a field with the given name and body text; null when out of memory.
   DwField* AddField(const char* pszName, const DwString& body);
+  // Takes a field of this block out and deletes it; FALSE when the field is not one of
+  // the block's.
+  BOOL RemoveField(DwField* pField);
+
+  // Ends the last line of a header text that has no line end with CR LF, so that what is
+  // written behind it starts a line of its own. A line that would not read as a header line
+  // then (no colon, no leading blank: the text ended inside it) gets a colon first, so that
+  // it does not end the header block when the text is parsed again.
+  static void EndLastLine(DwString* pText);
 
  private:
   DwNodeList<DwField> m_fields;

@@ -92,13 +92,14 @@ BOOL CSpamReporter::Report(CRfc822Msg* pMsg, BOOL bSpam) {
   DWORD dwResult;
   if (bSpam) {
     if (!pEmail) return FALSE;
+    // The whole text by its length: a NUL byte in the message is a byte to report too.
     LPCSTR pszMessage = pEmail->GetRawMessage();
     if (!pszMessage) return FALSE;
-    dwResult = m_pfnReportSpam(m_pszSpamHost, m_pszSpamPath, 0, pszMessage, static_cast<DWORD>(lstrlenA(pszMessage)));
+    dwResult = m_pfnReportSpam(m_pszSpamHost, m_pszSpamPath, 0, pszMessage, pEmail->GetRawMessageLength());
   } else {
     // The header block, then the blank line that ends it and one more line end.
     LPCSTR pszHeaders = pEmail ? pEmail->GetRawHeaders() : nullptr;
-    DWORD cbHeaders = pszHeaders ? static_cast<DWORD>(lstrlenA(pszHeaders)) : 0;
+    DWORD cbHeaders = pszHeaders ? pEmail->GetRawHeadersLength() : 0;
     DWORD cbText = cbHeaders + 4;
     LPSTR pszText = static_cast<LPSTR>(HeapAlloc(GetProcessHeap(), 0, cbText + 1));
     if (!pszText) return FALSE;

@@ -58,16 +58,23 @@ TEST(EmailLoad, WithoutAMessageEveryOperationGivesItsEmptyAnswer) {
   EXPECT_EQ(email.Reserved(), 0u);
   email.PrefixSubject("[SPAM]");
   email.SetField("X-ZEL", "x");
+  email.TagAsSpam("[SPAM]");
+  EXPECT_FALSE(email.UntagSpam());
   EXPECT_EQ(email.GetRawMessage(), nullptr);
+  EXPECT_EQ(email.GetRawMessageLength(), 0u);
+  EXPECT_EQ(email.GetRawHeadersLength(), 0u);
   EXPECT_FALSE(email.SaveToFile(u"C:\\never.eml"));
 }
 
 // A memory block larger than its text: the NUL bytes are body bytes of the message, which
-// the whole text still holds, while the NUL-terminated raw text ends at the first of them.
+// the whole text still holds, while the NUL-terminated raw text ends at the first of them;
+// the lengths tell where the texts really end.
 TEST(EmailLoad, TrailingNulBytesStayInTheMessage) {
   std::string block("Subject: a\r\n\r\nbody\0\0\0", 21);
   auto email = LoadEmail(block);
   EXPECT_EQ(Raw(*email), "Subject: a\r\n\r\nbody");
+  EXPECT_EQ(std::string(email->GetRawMessage(), email->GetRawMessageLength()), block);
+  EXPECT_EQ(email->GetRawHeadersLength(), 12u);
 }
 
 class EmailFileTest : public zel::testing::PrefixTest {

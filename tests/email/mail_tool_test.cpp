@@ -157,8 +157,48 @@ TEST(MailEdits, UntagTrimsTheSubjectFromBehindTheTag) {
   EXPECT_EQ(zel::mail::Untag(tagged), "Subject: Hello\r\nX-ZEL: Marked by the user\r\n\r\nbody");
   std::string plain = "Subject: [SPAM] Hello\n\nbody";
   EXPECT_EQ(zel::mail::Untag(plain), plain);
-  std::string lowerCase = "Subject: [SPAM] Hello\nx-zeltag: [SPAM]\n\nbody";
-  EXPECT_EQ(zel::mail::Untag(lowerCase), "Subject: Hello\r\nx-zeltag: [SPAM]\n\r\nbody");
+}
+
+// The message's own tag field goes, however its line is written; a body or an attached
+// message that holds a tag line keeps it.
+TEST(MailEdits, UntagCutsOnlyTheHeadersOwnTagField) {
+  const std::string attached =
+      "--b\r\nContent-Type: message/rfc822\r\n\r\n"
+      "Subject: [SPAM] inner\r\nX-ZELTag: [SPAM]\r\n\r\ninner X-ZELTag: [SPAM]\r\n\r\n--b--\r\n";
+  for (std::string tagLine :
+       {"X-ZELTag: [SPAM]\r\n", "X-ZELTag: [SPAM]\n", "x-zeltag: [SPAM]\r\n", "X-ZELTag:[SPAM]\r\n"}) {
+    SCOPED_TRACE(tagLine);
+    std::string header = "Content-Type: multipart/mixed; boundary=b\r\n";
+    std::string tagged = "Subject: [SPAM] Hello\r\n" + header + tagLine + "\r\n" + attached;
+    EXPECT_EQ(zel::mail::Untag(tagged), "Subject: Hello\r\n" + header + "\r\n" + attached);
+  }
+  // The tag line as the text's last line, without a line end.
+  EXPECT_EQ(zel::mail::Untag("Subject: [SPAM] Hello\r\nX-ZELTag: [SPAM]"), "Subject: Hello\r\n\r\n");
+}
+
+// A tag setting with line breaks: they become blanks, so the tag stays on its lines and
+// the fields behind it stay in the header block.
+TEST(MailEdits, LineBreaksInTheTagBecomeBlanks) {
+  std::string tagged = zel::mail::Tag("Subject: Hello\r\n\r\nbody", "[SP\r\nAM]\n");
+  EXPECT_EQ(tagged, "Subject: [SP  AM]  Hello\r\nX-ZELTag: [SP  AM] \r\nX-ZEL: Marked by the user\r\n\r\nbody");
+  EXPECT_EQ(zel::mail::Untag(tagged), "Subject: Hello\r\nX-ZEL: Marked by the user\r\n\r\nbody");
+}
+
+// Edits and reports hand on the whole message: a NUL byte is a byte like any other.
+TEST(MailEdits, TextsKeepTheBytesBehindANul) {
+  using namespace std::string_literals;
+  const std::string header = "Message-ID: <a@b>\r\nFrom: c@d.e\r\nSubject: a\0b\r\n"s;
+  const std::string body = "body\0after\r\n"s;
+  const std::string message = header + "\r\n" + body;
+  EXPECT_EQ(zel::mail::Roundtrip(message), message);
+  std::string tagged = zel::mail::Tag(message, "[SPAM]");
+  std::string taggedHeader = header;
+  taggedHeader.replace(taggedHeader.find("Subject: a"), 10, "Subject: [SPAM] a");
+  const std::string mark = "X-ZEL: Marked by the user\r\n";
+  EXPECT_EQ(tagged, taggedHeader + "X-ZELTag: [SPAM]\r\n" + mark + "\r\n" + body);
+  EXPECT_EQ(zel::mail::Untag(tagged), header + mark + "\r\n" + body);
+  EXPECT_EQ(zel::mail::ReportBytes(message, zel::mail::ReportKind::kSpam), message);
+  EXPECT_EQ(zel::mail::ReportBytes(message, zel::mail::ReportKind::kNotSpam), header + "\r\n\r\n");
 }
 
 TEST(MailEdits, AnEmptyTagOnlyTrimsTheSubject) {

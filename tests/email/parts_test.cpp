@@ -59,6 +59,14 @@ TEST(EmailParts, PartCharsetsFillTheBufferOnlyWhenTheyFit) {
     EXPECT_STREQ(buffer, c.charset);
     EXPECT_EQ(size, c.charset[0] ? strlen(c.charset) + 1 : 0u);
   }
+  // A buffer of no bytes is not written at all, not even the NUL.
+  for (int part : {0, 1, 4}) {
+    char guard = 'x';
+    DWORD none = 0;
+    email->GetPartCharset(part, &guard, &none);
+    EXPECT_EQ(guard, 'x') << part;
+    EXPECT_EQ(none, 0u);
+  }
 }
 
 TEST(EmailParts, CodePagesOfTheParts) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DwMime.h"
 
@@ -157,6 +158,59 @@ TEST(Assemble, FieldAppendedBehindAnUnendedLastLineStartsItsOwnLine) {
   auto msg = Parse("Subject: s");
   msg->Body()->FromString(DwString("X: not a header"));
   EXPECT_EQ(Assembled(*msg), "Subject: s\r\n\r\nX: not a header");
+}
+
+// The fields of a tree, name and body, as a parse of its assembled text must give them back.
+std::vector<std::string> Fields(const DwHeaders& headers) {
+  std::vector<std::string> fields;
+  for (DWORD i = 0; i < headers.NumFields(); ++i) {
+    const DwField& f = *headers.FieldAt(i);
+    fields.push_back(Str(f.FieldNameStr()) + "|" + Str(f.FieldBodyStr()));
+  }
+  return fields;
+}
+
+// A text that ends inside a header line without colon (the line is then a field of the
+// header block): whatever is written behind it stays in the header block, that line too.
+TEST(Assemble, ALastLineWithoutColonKeepsWhatFollowsInTheHeader) {
+  struct {
+    const char* text;
+    const char* assembled;
+  } cases[] = {
+      {"Subject: hi\nshort body", "Subject: hi\nshort body:\r\nX-ZELTag: [SPAM]\r\n\r\n"},
+      {"short", "short:\r\nX-ZELTag: [SPAM]\r\n\r\n"},
+      {"Subject: hi\n folded", "Subject: hi\n folded\r\nX-ZELTag: [SPAM]\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto msg = Parse(c.text);
+    msg->Headers()->AddField("X-ZELTag", DwString("[SPAM]"));
+    std::string out = Assembled(*msg);
+    EXPECT_EQ(out, c.assembled);
+    auto again = Parse(out);
+    EXPECT_EQ(Fields(*again->Headers()), Fields(*msg->Headers()));
+    EXPECT_EQ(Str(again->Body()->AsString()), "");
+  }
+  // A new body behind such a header block leaves that line in the header too.
+  auto msg = Parse("Subject: hi\nshort body");
+  msg->Body()->FromString(DwString("new body\r\n"));
+  auto again = Parse(Assembled(*msg));
+  EXPECT_EQ(Fields(*again->Headers()), Fields(*msg->Headers()));
+  EXPECT_EQ(Str(again->Body()->AsString()), "new body\r\n");
+}
+
+// A value with line breaks is written folded: a line break never ends the header block or
+// starts a line of the body.
+TEST(Assemble, LineBreaksInAValueAreFolded) {
+  auto msg = Parse("Subject: s\n\nbody");
+  msg->Headers()->FindField("Subject")->SetFieldBodyStr(DwString("a\nb\r\n\r\nc\n"));
+  msg->Headers()->AddField("X-ZEL", DwString("Marked by the user"));
+  std::string out = Assembled(*msg);
+  EXPECT_EQ(out, "Subject: a\n b\r\n \r\n c\n \r\nX-ZEL: Marked by the user\r\n\r\nbody");
+  auto again = Parse(out);
+  ASSERT_EQ(again->Headers()->NumFields(), 2u);
+  EXPECT_EQ(Str(again->Headers()->FieldAt(1)->FieldBodyStr()), "Marked by the user");
+  EXPECT_EQ(Str(again->Body()->AsString()), "body");
 }
 
 TEST(Assemble, AddedFieldsGoToTheEndOfTheBlock) {

@@ -13,15 +13,17 @@ namespace {
 
 const std::u16string kInstallDir = u"C:\\Program Files\\Corvane\\ZEL";
 
-// Headers with an 8-bit subject, a body with a bare CR and 8-bit bytes.
-const std::string kMessage =
+// Headers with an 8-bit subject and a NUL byte, a body with a bare CR, 8-bit bytes and a
+// NUL byte.
+const std::string kMessage = std::string(
     "From: Sender <sender@example.com>\r\n"
-    "To: user@example.net\r\n"
+    "To: user@example.net\0cc\r\n"
     "Subject: Gr\xfc\xdf" "e\r\n"
     "Message-ID: <abc123@example.com>\r\n"
     "\r\n"
     "Body line one\r\n"
-    "caf\xe9 \r\r\n";
+    "caf\xe9 \r\r\n"
+    "\0after a NUL\r\n", 149);
 
 class ReporterTest : public ServicesTest {
  protected:

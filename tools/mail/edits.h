@@ -1,7 +1,7 @@
 // What the add-in does to a message and hands on, reproduced through its own email object and
 // message summary: the store's tagging and untagging edits, the bytes of a spam or not-spam
-// report, and a message parsed and assembled back. Results are the message texts as the
-// add-in reads them: up to the first NUL byte.
+// report, and a message parsed and assembled back. Results are the whole message texts, NUL
+// bytes included, as the add-in writes and sends them.
 #pragma once
 
 #include <string>
@@ -9,20 +9,21 @@
 
 namespace zel::mail {
 
-// The spam tag of a fresh installation, and the "X-ZEL" text that marking as spam writes.
+// The spam tag of a fresh installation.
 inline constexpr char kDefaultTag[] = "[SPAM]";
-inline constexpr char kMarkedByUser[] = "Marked by the user";
 
 std::string Roundtrip(std::string_view message);
 
 // The identity text that the message summary keeps (at most 255 bytes; empty for none).
 std::string Identity(std::string_view message);
 
-// Marking as spam: the tag before the subject, then the "X-ZELTag" and "X-ZEL" fields.
+// Marking as spam: the tag before the subject, then the "X-ZELTag" and "X-ZEL" fields (line
+// breaks in the tag written as blanks); CZelEmail::TagAsSpam.
 std::string Tag(std::string_view message, std::string_view tag);
 
-// Taking the mark off: the subject from behind the tag (trimmed), and the "X-ZELTag" line cut
-// out; "X-ZEL" stays. A message without an "X-ZELTag" field comes back as it was given.
+// Taking the mark off: the subject from behind the tag (trimmed), and the header block's own
+// "X-ZELTag" field cut out; "X-ZEL" stays; CZelEmail::UntagSpam. A message without an
+// "X-ZELTag" field comes back as it was given.
 std::string Untag(std::string_view message);
 
 enum class ReportKind { kSpam, kNotSpam };

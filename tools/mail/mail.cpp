@@ -30,8 +30,7 @@ const char kUsage[] =
     "                                         the bytes a report of that kind hands on;\n"
     "                                         with --send, the report made as the add-in\n"
     "                                         makes it (exit 0 only when delivered)\n"
-    "FILE may be - for standard input. Message texts end where the add-in's do: at the\n"
-    "first NUL byte.\n";
+    "FILE may be - for standard input. Message texts are whole, NUL bytes included.\n";
 
 std::string ReadMessage(const std::string& path) {
   FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");

@@ -48,14 +48,7 @@ class DwAddressList : public DwFieldBody {
 
 // Splits an address list like DwMailboxListParser, keeping each group whole: from its
 // name's ':' to its ';' no comma splits.
-class DwAddressListParser {
+class DwAddressListParser : public DwListSplitter {
  public:
-  explicit DwAddressListParser(const DwString& str);
-  // The next piece, trimmed, and whether it is a group; FALSE at the end.
-  BOOL Next(DwString* pPiece, BOOL* pbIsGroup);
-
- private:
-  DwRfc822Tokenizer m_tkzr;
-  DwString m_string;
-  BOOL m_bDone;
+  explicit DwAddressListParser(const DwString& str) : DwListSplitter(str, TRUE) {}
 };

@@ -54,6 +54,8 @@ BOOL IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
+const DWORD DwField::kParsedCost = DwNodeCost<DwField>() + DwNodeCost<DwStamp>() + DwNodeCost<DwDateTime>();
+
 DwField::DwField() : m_pFieldBody(nullptr), m_bBodyPending(false) { SetClass(kCidField, "DwField"); }
 
 DwField::DwField(const DwField& other)
@@ -114,6 +116,10 @@ DwFieldBody* DwField::FieldBody() const {
 
 void DwField::Assemble() {
   if (!m_bModified) return;
+  if (IsUnparsedRest()) {
+    m_bModified = false;  // the lines that the header block left unparsed, as they came
+    return;
+  }
   if (m_pFieldBody) {
     m_pFieldBody->Assemble();
     m_fieldBody = m_pFieldBody->AsString();

@@ -36,6 +36,9 @@ class DwField : public DwMessageComponent {
   // text and with the given parent; null when out of memory.
   static DwFieldBody* FieldBodyFor(const DwString& fieldName, const DwString& bodyText,
                                    DwMessageComponent* pParent);
+  // What a field made by parsing may cost, its parsed body (of the largest class) included.
+  static const DWORD kParsedCost;
+
   // The class id that FieldBodyFor chooses for a field name.
   static int FieldBodyClassFor(const char* pName, DWORD cbName);
 

@@ -37,5 +37,3 @@ void DwParseParameters(DwRfc1521Tokenizer& tkzr, DwNodeList<DwParameter>* pList,
 void DwAssembleParameters(const DwNodeList<DwParameter>& list, DwString* pOut);
 // The first parameter whose attribute equals pszAttribute case-insensitively, or null.
 DwParameter* DwFindParameter(const DwNodeList<DwParameter>& list, const char* pszAttribute);
-// Copies the parameters of one list into another (deep), with the given parent.
-void DwCopyParameters(const DwNodeList<DwParameter>& from, DwNodeList<DwParameter>* pTo, DwMessageComponent* pParent);

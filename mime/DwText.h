@@ -65,5 +65,8 @@ class DwText : public DwFieldBody {
   static void DecodeText(const DwString& text, DwString* pDecoded, DwString* pCharset);
 
  private:
+  // Appends a plain word with the given text; FALSE when out of memory.
+  BOOL AddPlainWord(const DwString& str);
+
   DwNodeList<DwEncodedWord> m_words;
 };

@@ -28,7 +28,8 @@ void DwMailboxList::ParseList(DwMessageComponent* pOwner, const DwString& text, 
   BOOL bIsGroup;
   while (splitter.Next(&piece, &bIsGroup)) {
     if (piece.empty()) continue;
-    if (!pOwner->TakeNodeMemory(bIsGroup ? DwNodeCost<DwGroup>() + DwNodeCost<DwMailboxList>() : DwNodeCost<DwMailbox>())) {
+    DWORD cbNode = bIsGroup ? DwNodeCost<DwGroup>() + DwNodeCost<DwMailboxList>() + 10 * sizeof(void*) : DwNodeCost<DwMailbox>();
+    if (!pOwner->TakeNodeMemory(cbNode)) {
       DwMailbox* pRest = new (std::nothrow) DwMailbox(splitter.Rest(), pOwner);
       if (pRest) {
         MarkUnparsedRest(pRest);

@@ -181,7 +181,7 @@ void DwText::Parse() {
     if (bEncoded) {
       if (!TakeNodeMemory(2 * DwNodeCost<DwEncodedWord>())) {
         // The rest of the text, from this word on, stays one plain word as it came.
-        AddPlainWord(DwTrimmed(m_string, dwStart, cb));
+        if (AddPlainWord(DwTrimmed(m_string, dwStart, cb))) MarkUnparsedRest(m_words.Last());
         return;
       }
       DwEncodedWord* pWord = new (std::nothrow) DwEncodedWord(DwString(m_string, dwStart, cbWord), this);

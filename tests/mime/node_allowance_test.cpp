@@ -1,0 +1,210 @@
+// The bound on the memory that parsing spends on nodes: a message built to make a node of
+// every few bytes (empty parts, empty fields, one-letter addresses, parameters, encoded
+// words) costs at most ten times its size, and what the parser makes no nodes for stays
+// as text that is written back as it came.
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "DwMime.h"
+#include "testing.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZEL_ASAN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZEL_ASAN_ALLOCATOR 1
+#endif
+#endif
+#ifdef ZEL_ASAN_ALLOCATOR
+#include <sanitizer/allocator_interface.h>
+#endif
+
+namespace {
+
+std::string Str(const DwString& s) { return std::string(s.data(), s.length()); }
+
+// Bytes allocated and not yet freed by the whole process.
+size_t AllocatedBytes() {
+#ifdef ZEL_ASAN_ALLOCATOR
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+// Reads every parsed body of every field, as the email object and the fuzz target may.
+void ReadAll(const DwEntity& e) {
+  const DwHeaders& h = *e.Headers();
+  for (DWORD i = 0; i < h.NumFields(); ++i) h.FieldAt(i)->FieldBody();
+  const DwBody& b = *e.Body();
+  for (DWORD i = 0; i < b.NumBodyParts(); ++i) ReadAll(*b.BodyPartAt(i));
+  if (b.Message()) ReadAll(*b.Message());
+}
+
+// Whether the tree left text unparsed anywhere: a rest field, a rest address, parameter
+// or word, or a multipart body whose epilogue holds the rest of its parts.
+bool LeftTextUnparsed(const DwEntity& e) {
+  const DwHeaders& h = *e.Headers();
+  for (DWORD i = 0; i < h.NumFields(); ++i) {
+    const DwField& f = *h.FieldAt(i);
+    if (f.IsUnparsedRest()) return true;
+    const DwFieldBody* body = f.FieldBody();
+    if (body == nullptr) continue;
+    switch (body->ClassId()) {
+      case kCidAddressList: {
+        const DwAddressList& l = *(const DwAddressList*)body;
+        for (DWORD j = 0; j < l.NumAddresses(); ++j) {
+          const DwAddress* a = l.AddressAt(j);
+          if (a->IsUnparsedRest()) return true;
+          if (a->ClassId() == kCidGroup) {
+            const DwMailboxList& g = *((const DwGroup*)a)->MailboxList();
+            for (DWORD k = 0; k < g.NumMailboxes(); ++k) {
+              if (g.MailboxAt(k)->IsUnparsedRest()) return true;
+            }
+          }
+        }
+        break;
+      }
+      case kCidMailboxList: {
+        const DwMailboxList& l = *(const DwMailboxList*)body;
+        for (DWORD j = 0; j < l.NumMailboxes(); ++j) {
+          if (l.MailboxAt(j)->IsUnparsedRest()) return true;
+        }
+        break;
+      }
+      case kCidMediaType: {
+        const DwMediaType& t = *(const DwMediaType*)body;
+        for (DWORD j = 0; j < t.NumParameters(); ++j) {
+          if (t.ParameterAt(j)->IsUnparsedRest()) return true;
+        }
+        break;
+      }
+      case kCidText: {
+        const DwText& t = *(const DwText*)body;
+        for (DWORD j = 0; j < t.NumEncodedWords(); ++j) {
+          if (t.EncodedWordAt(j)->IsUnparsedRest()) return true;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  const DwBody& b = *e.Body();
+  if (!b.IsClosed()) return true;
+  for (DWORD i = 0; i < b.NumBodyParts(); ++i) {
+    if (LeftTextUnparsed(*b.BodyPartAt(i))) return true;
+  }
+  return b.Message() && LeftTextUnparsed(*b.Message());
+}
+
+// About 1 MB: head, then unit repeated, then tail.
+std::string Repeated(const std::string& head, const std::string& unit, const std::string& tail) {
+  std::string text = head;
+  while (text.size() < (1u << 20)) text += unit;
+  return text + tail;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + what.size())) ++n;
+  return n;
+}
+
+struct Case {
+  const char* name;
+  std::string text;
+  // Changes the parsed tree, as a caller may, before it is written again.
+  std::function<void(DwMessage&)> change;
+  // A piece of text whose every occurrence must survive the change.
+  std::string kept;
+};
+
+DwMailbox* NewMailbox() {
+  DwMailbox* mb = new DwMailbox(DwString("x@y.z"));
+  mb->Parse();
+  return mb;
+}
+
+std::vector<Case> Cases() {
+  return {
+      {"empty parts", Repeated("Content-Type: multipart/mixed; boundary=b\n\n", "--b\n", "--b--\nend\n"),
+       [](DwMessage& m) { m.Body()->BodyPartAt(0)->Headers()->AddField("X-Changed", DwString("1")); }, "--b"},
+      {"empty fields", Repeated("", "a:\n", "\nbody"),
+       [](DwMessage& m) { m.Headers()->AddField("X-Changed", DwString("1")); }, "a:"},
+      {"addresses", Repeated("To: ", "a,", "\n\nbody"),
+       [](DwMessage& m) { m.Headers()->To()->AddAddress(NewMailbox()); }, "a,"},
+      {"groups", Repeated("Cc: ", "g:a;,", "\n\nbody"),
+       [](DwMessage& m) { m.Headers()->Cc()->AddAddress(NewMailbox()); }, "g:a;"},
+      {"mailboxes", Repeated("From: ", "a,", "\n\nbody"),
+       [](DwMessage& m) { m.Headers()->From()->AddMailbox(NewMailbox()); }, "a,"},
+      {"parameters", Repeated("Content-Type: text/plain", ";a=b", "\n\nbody"),
+       [](DwMessage& m) { m.Headers()->ContentType()->SetModified(); }, "a=b"},
+      {"encoded words", Repeated("Subject: ", "=?a?q?b?= ", "\n\nbody"),
+       [](DwMessage& m) { m.Headers()->Subject()->SetModified(); }, "=?a?q?b?="},
+  };
+}
+
+// Each message costs at most ten times its size while its tree lives, every field body
+// read; untouched it assembles to its bytes; changed, it keeps every piece of its text.
+TEST(NodeAllowance, MessagesMadeOfTinyNodesStayWithinTenTimesTheirSize) {
+  for (const Case& c : Cases()) {
+    size_t before = AllocatedBytes();
+    size_t used;
+    {
+      DwMessage msg(DwString(c.text.data(), (DWORD)c.text.size()));
+      msg.Parse();
+      ReadAll(msg);
+      used = AllocatedBytes() - before;
+      EXPECT_TRUE(LeftTextUnparsed(msg)) << c.name;
+      msg.Assemble();
+      EXPECT_TRUE(Str(msg.AsString()) == c.text) << c.name << ": untouched tree assembles differently";
+      c.change(msg);
+      msg.Assemble();
+      EXPECT_EQ(Count(Str(msg.AsString()), c.kept), Count(c.text, c.kept)) << c.name << ": text lost";
+    }
+    EXPECT_LE(used, 10 * c.text.size()) << c.name << ": " << used << " bytes for " << c.text.size();
+  }
+}
+
+// The rest that a multipart body leaves unparsed follows its last part as it came: no
+// closing delimiter is added in front of it, and parsing the written text again reads the
+// same parts up to the same rest.
+TEST(NodeAllowance, UnparsedPartsFollowTheLastPartUnchanged) {
+  std::string text = Repeated("Content-Type: multipart/mixed; boundary=b\n\npreamble\n", "--b\nX: 1\n\npart\n",
+                              "--b--\nepilogue\n");
+  DwMessage msg(DwString(text.data(), (DWORD)text.size()));
+  msg.Parse();
+  DwBody& body = *msg.Body();
+  ASSERT_FALSE(body.IsClosed());
+  ASSERT_GT(body.NumBodyParts(), 100u);
+  std::string rest = Str(body.Epilogue());
+  EXPECT_EQ(rest.substr(0, 5), "\n--b\n");
+  EXPECT_EQ(text.substr(text.size() - rest.size()), rest);
+  body.BodyPartAt(0)->Headers()->FieldAt(0)->SetFieldBodyStr(DwString("2"));
+  msg.Assemble();
+  std::string out = Str(msg.AsString());
+  EXPECT_EQ(out.substr(out.size() - rest.size()), rest);
+  EXPECT_EQ(Count(out, "--b--"), 1u);
+  EXPECT_EQ(Count(out, "\npart"), Count(text, "\npart"));
+}
+
+using OrdinaryMail = zel::testing::CorpusTest;
+
+// Real mail never meets the bound: every message of the corpus is parsed whole.
+TEST_F(OrdinaryMail, ParsesWithinTheNodeAllowance) {
+  for (const Message& m : Corpus()) {
+    DwMessage msg(DwString(m.text.data(), (DWORD)m.text.size()));
+    msg.Parse();
+    ReadAll(msg);
+    if (LeftTextUnparsed(msg)) Fail(m, "text left unparsed");
+  }
+}
+
+}  // namespace

@@ -186,11 +186,6 @@ void DwMailbox::SetFullName(const DwString& str) {
   SetModified();
 }
 
-void DwMailbox::SetRoute(const DwString& str) {
-  m_route = str;
-  SetModified();
-}
-
 void DwMailbox::SetLocalPart(const DwString& str) {
   m_localPart = str;
   UpdateValidity();

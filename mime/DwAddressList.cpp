@@ -61,12 +61,6 @@ void DwGroup::Assemble() {
   m_bModified = false;
 }
 
-void DwGroup::SetGroupName(const DwString& str) {
-  m_groupName = str;
-  m_bIsValid = !m_groupName.empty();
-  SetModified();
-}
-
 DwAddressList::DwAddressList() : m_addresses(10) { SetClass(kCidAddressList, "DwAddressList"); }
 
 DwAddressList::DwAddressList(const DwAddressList& other) : DwFieldBody(other), m_addresses(10) {
@@ -85,7 +79,8 @@ DwMessageComponent* DwAddressList::Clone() const { return new (std::nothrow) DwA
 void DwAddressList::Parse() {
   BeginParse();
   m_addresses.DeleteAll();
-  DwMailboxList::ParseList(this, m_string, TRUE, &m_addresses);
+  DwAddressListParser parser(m_string);
+  DwMailboxList::ParseList(this, parser, &m_addresses);
 }
 
 void DwAddressList::Assemble() {

@@ -16,7 +16,6 @@ class DwGroup : public DwAddress {
   DwMessageComponent* Clone() const override;
 
   const DwString& GroupName() const { return m_groupName; }
-  void SetGroupName(const DwString& str);
   // The group's mailboxes; null only when out of memory.
   DwMailboxList* MailboxList() const { return m_pMailboxList; }
 

@@ -84,13 +84,4 @@ void DwDispositionType::SetTypeStr(const DwString& str) {
   SetModified();
 }
 
-BOOL DwDispositionType::AddParameter(DwParameter* pParam) {
-  if (pParam == nullptr) return FALSE;
-  if (!m_params.Add(pParam)) {
-    delete pParam;
-    return FALSE;
-  }
-  pParam->SetParent(this);
-  pParam->SetModified();
-  return TRUE;
-}
+BOOL DwDispositionType::AddParameter(DwParameter* pParam) { return DwAddParameter(&m_params, pParam, this); }

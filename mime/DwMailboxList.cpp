@@ -22,8 +22,7 @@ DwMailboxList::~DwMailboxList() {}
 DwMessageComponent* DwMailboxList::Clone() const { return new (std::nothrow) DwMailboxList(*this); }
 
 template <class TList>
-void DwMailboxList::ParseList(DwMessageComponent* pOwner, const DwString& text, BOOL bGroups, DwNodeList<TList>* pList) {
-  DwListSplitter splitter(text, bGroups);
+void DwMailboxList::ParseList(DwMessageComponent* pOwner, DwListSplitter& splitter, DwNodeList<TList>* pList) {
   DwString piece;
   BOOL bIsGroup;
   while (splitter.Next(&piece, &bIsGroup)) {
@@ -48,13 +47,14 @@ void DwMailboxList::ParseList(DwMessageComponent* pOwner, const DwString& text, 
   }
 }
 
-template void DwMailboxList::ParseList(DwMessageComponent*, const DwString&, BOOL, DwNodeList<DwMailbox>*);
-template void DwMailboxList::ParseList(DwMessageComponent*, const DwString&, BOOL, DwNodeList<DwAddress>*);
+template void DwMailboxList::ParseList(DwMessageComponent*, DwListSplitter&, DwNodeList<DwMailbox>*);
+template void DwMailboxList::ParseList(DwMessageComponent*, DwListSplitter&, DwNodeList<DwAddress>*);
 
 void DwMailboxList::Parse() {
   BeginParse();
   m_mailboxes.DeleteAll();
-  ParseList(this, m_string, FALSE, &m_mailboxes);
+  DwMailboxListParser parser(m_string);
+  ParseList(this, parser, &m_mailboxes);
 }
 
 void DwMailboxList::Assemble() {

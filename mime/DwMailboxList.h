@@ -4,6 +4,8 @@
 #include "DwAddress.h"
 #include "DwTokenizer.h"
 
+class DwListSplitter;
+
 class DwMailboxList : public DwFieldBody {
  public:
   DwMailboxList();
@@ -24,10 +26,11 @@ class DwMailboxList : public DwFieldBody {
 
  private:
   friend class DwAddressList;
-  // Makes a mailbox (or for an address list a group) of each piece while the tree's
-  // allowance for nodes lasts; the rest of the list becomes one mailbox that keeps its text.
+  // Makes a mailbox (or, for an address list, a group) of each non-empty piece while the
+  // tree's allowance for nodes lasts; the rest of the list becomes one mailbox that keeps
+  // its text.
   template <class TList>
-  static void ParseList(DwMessageComponent* pOwner, const DwString& text, BOOL bGroups, DwNodeList<TList>* pList);
+  static void ParseList(DwMessageComponent* pOwner, DwListSplitter& splitter, DwNodeList<TList>* pList);
 
   DwNodeList<DwMailbox> m_mailboxes;
 };

@@ -160,27 +160,9 @@ void DwMediaType::SubtypeStrToEnum() {
   m_iSubtype = SubtypeStrToEnum(m_subtypeStr.data(), m_subtypeStr.length());
 }
 
-void DwMediaType::SetType(int iType) {
-  m_iType = iType;
-  TypeEnumToStr();
-  SetModified();
-}
-
-void DwMediaType::SetTypeStr(const DwString& str) {
-  m_typeStr = str;
-  TypeStrToEnum();
-  SetModified();
-}
-
 void DwMediaType::SetSubtype(int iSubtype) {
   m_iSubtype = iSubtype;
   SubtypeEnumToStr();
-  SetModified();
-}
-
-void DwMediaType::SetSubtypeStr(const DwString& str) {
-  m_subtypeStr = str;
-  SubtypeStrToEnum();
   SetModified();
 }
 
@@ -200,16 +182,7 @@ void DwMediaType::SetBoundary(const DwString& str) {
   SetModified();
 }
 
-BOOL DwMediaType::AddParameter(DwParameter* pParam) {
-  if (pParam == nullptr) return FALSE;
-  if (!m_params.Add(pParam)) {
-    delete pParam;
-    return FALSE;
-  }
-  pParam->SetParent(this);
-  pParam->SetModified();
-  return TRUE;
-}
+BOOL DwMediaType::AddParameter(DwParameter* pParam) { return DwAddParameter(&m_params, pParam, this); }
 
 DwString DwMediaType::MakeBoundary(int iLevel, DWORD dwNowSeconds, DWORD dwTimeValue) {
   static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";

@@ -128,3 +128,10 @@ DwParameter* DwFindParameter(const DwNodeList<DwParameter>& list, const char* ps
   }
   return nullptr;
 }
+
+BOOL DwAddParameter(DwNodeList<DwParameter>* pList, DwParameter* pParam, DwMessageComponent* pOwner) {
+  if (pParam == nullptr || !pList->AddOrDelete(pParam)) return FALSE;
+  pParam->SetParent(pOwner);
+  pParam->SetModified();
+  return TRUE;
+}

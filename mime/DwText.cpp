@@ -132,14 +132,6 @@ void DwEncodedWord::Assemble() {
   m_bModified = false;
 }
 
-void DwEncodedWord::SetEncoded(const DwString& charset, char chEncoding, const DwString& encodedText) {
-  m_charset = charset;
-  m_chEncoding = chEncoding;
-  m_encodedText = encodedText;
-  Decode();
-  SetModified();
-}
-
 void DwEncodedWord::SetPlain(const DwString& str) {
   m_charset = DwString();
   m_chEncoding = 0;
@@ -209,13 +201,6 @@ void DwText::Assemble() {
   }
   m_string = text;
   m_bModified = false;
-}
-
-BOOL DwText::AddEncodedWord(DwEncodedWord* pWord) {
-  if (pWord == nullptr || !m_words.AddOrDelete(pWord)) return FALSE;
-  pWord->SetParent(this);
-  SetModified();
-  return TRUE;
 }
 
 void DwText::DecodeText(const DwString& text, DwString* pDecoded, DwString* pCharset) {

@@ -93,7 +93,6 @@ class DwTokenString {
   explicit DwTokenString(const DwString& str);
   void SetFirst(const DwTokenizer& tkzr);
   void SetLast(const DwTokenizer& tkzr);
-  void ExtendTo(const DwTokenizer& tkzr) { SetLast(tkzr); }
   DWORD Start() const { return m_dwStart; }
   DWORD Length() const { return m_dwLength; }
   DwString Tokens() const { return DwString(m_string, m_dwStart, m_dwLength); }

@@ -47,54 +47,45 @@ void ReadAll(const DwEntity& e) {
   if (b.Message()) ReadAll(*b.Message());
 }
 
+// Whether one of n nodes, at(0) to at(n - 1), holds an unparsed rest.
+template <class At>
+bool AnyRest(DWORD n, At at) {
+  for (DWORD i = 0; i < n; ++i) {
+    if (at(i)->IsUnparsedRest()) return true;
+  }
+  return false;
+}
+
+bool LeftTextUnparsed(const DwMailboxList& l) {
+  return AnyRest(l.NumMailboxes(), [&](DWORD i) { return l.MailboxAt(i); });
+}
+
 // Whether the tree left text unparsed anywhere: a rest field, a rest address, parameter
 // or word, or a multipart body whose epilogue holds the rest of its parts.
 bool LeftTextUnparsed(const DwEntity& e) {
   const DwHeaders& h = *e.Headers();
+  if (AnyRest(h.NumFields(), [&](DWORD i) { return h.FieldAt(i); })) return true;
   for (DWORD i = 0; i < h.NumFields(); ++i) {
-    const DwField& f = *h.FieldAt(i);
-    if (f.IsUnparsedRest()) return true;
-    const DwFieldBody* body = f.FieldBody();
-    if (body == nullptr) continue;
-    switch (body->ClassId()) {
-      case kCidAddressList: {
-        const DwAddressList& l = *(const DwAddressList*)body;
-        for (DWORD j = 0; j < l.NumAddresses(); ++j) {
-          const DwAddress* a = l.AddressAt(j);
-          if (a->IsUnparsedRest()) return true;
-          if (a->ClassId() == kCidGroup) {
-            const DwMailboxList& g = *((const DwGroup*)a)->MailboxList();
-            for (DWORD k = 0; k < g.NumMailboxes(); ++k) {
-              if (g.MailboxAt(k)->IsUnparsedRest()) return true;
-            }
-          }
-        }
-        break;
+    const DwFieldBody* body = h.FieldAt(i)->FieldBody();
+    int id = body ? body->ClassId() : kCidUnknown;
+    bool rest = false;
+    if (id == kCidAddressList) {
+      const DwAddressList& l = *(const DwAddressList*)body;
+      rest = AnyRest(l.NumAddresses(), [&](DWORD j) { return l.AddressAt(j); });
+      for (DWORD j = 0; j < l.NumAddresses(); ++j) {
+        const DwAddress* a = l.AddressAt(j);
+        if (a->ClassId() == kCidGroup && LeftTextUnparsed(*((const DwGroup*)a)->MailboxList())) rest = true;
       }
-      case kCidMailboxList: {
-        const DwMailboxList& l = *(const DwMailboxList*)body;
-        for (DWORD j = 0; j < l.NumMailboxes(); ++j) {
-          if (l.MailboxAt(j)->IsUnparsedRest()) return true;
-        }
-        break;
-      }
-      case kCidMediaType: {
-        const DwMediaType& t = *(const DwMediaType*)body;
-        for (DWORD j = 0; j < t.NumParameters(); ++j) {
-          if (t.ParameterAt(j)->IsUnparsedRest()) return true;
-        }
-        break;
-      }
-      case kCidText: {
-        const DwText& t = *(const DwText*)body;
-        for (DWORD j = 0; j < t.NumEncodedWords(); ++j) {
-          if (t.EncodedWordAt(j)->IsUnparsedRest()) return true;
-        }
-        break;
-      }
-      default:
-        break;
+    } else if (id == kCidMailboxList) {
+      rest = LeftTextUnparsed(*(const DwMailboxList*)body);
+    } else if (id == kCidMediaType) {
+      const DwMediaType& t = *(const DwMediaType*)body;
+      rest = AnyRest(t.NumParameters(), [&](DWORD j) { return t.ParameterAt(j); });
+    } else if (id == kCidText) {
+      const DwText& t = *(const DwText*)body;
+      rest = AnyRest(t.NumEncodedWords(), [&](DWORD j) { return t.EncodedWordAt(j); });
     }
+    if (rest) return true;
   }
   const DwBody& b = *e.Body();
   if (!b.IsClosed()) return true;

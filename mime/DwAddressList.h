@@ -24,6 +24,12 @@ class DwGroup : public DwAddress {
   DwMailboxList* m_pMailboxList;
 };
 
+// What a group made by parsing costs: the group, its mailbox list with the array of its
+// first mailboxes, and its first mailbox.
+constexpr DWORD DwGroupCost() {
+  return DwNodeCost<DwGroup>() + DwNodeCost<DwMailboxList>() + 10 * sizeof(void*) + DwNodeCost<DwMailbox>();
+}
+
 class DwAddressList : public DwFieldBody {
  public:
   DwAddressList();

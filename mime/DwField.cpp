@@ -52,9 +52,12 @@ const FieldClass g_fieldClasses[] = {
 
 BOOL IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+constexpr DWORD Larger(DWORD a, DWORD b) { return a > b ? a : b; }
+
 }  // namespace
 
-const DWORD DwField::kParsedCost = DwNodeCost<DwField>() + DwNodeCost<DwStamp>() + DwNodeCost<DwDateTime>();
+const DWORD DwField::kParsedCost = DwNodeCost<DwField>() + DwNodeCost<DwStamp>() + DwNodeCost<DwDateTime>() +
+                                   Larger(DwGroupCost(), 2 * DwNodeCost<DwEncodedWord>());
 
 DwField::DwField() : m_pFieldBody(nullptr), m_bBodyPending(false) { SetClass(kCidField, "DwField"); }
 

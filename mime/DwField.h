@@ -36,7 +36,9 @@ class DwField : public DwMessageComponent {
   // text and with the given parent; null when out of memory.
   static DwFieldBody* FieldBodyFor(const DwString& fieldName, const DwString& bodyText,
                                    DwMessageComponent* pParent);
-  // What a field made by parsing may cost, its parsed body (of the largest class) included.
+  // What a field made by parsing may cost: its parsed body (of the largest class) and the
+  // first node of the body's list (address, parameter, or encoded word with the plain word
+  // before it), which parsing makes whatever the tree's allowance.
   static const DWORD kParsedCost;
 
   // The class id that FieldBodyFor chooses for a field name.

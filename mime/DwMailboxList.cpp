@@ -27,8 +27,10 @@ void DwMailboxList::ParseList(DwMessageComponent* pOwner, DwListSplitter& splitt
   BOOL bIsGroup;
   while (splitter.Next(&piece, &bIsGroup)) {
     if (piece.empty()) continue;
-    DWORD cbNode = bIsGroup ? DwNodeCost<DwGroup>() + DwNodeCost<DwMailboxList>() + 10 * sizeof(void*) : DwNodeCost<DwMailbox>();
-    if (!pOwner->TakeNodeMemory(cbNode)) {
+    // The first address is paid for with its field (DwField::kParsedCost), so that the
+    // sender of any message is read.
+    DWORD cbNode = bIsGroup ? DwGroupCost() : DwNodeCost<DwMailbox>();
+    if (pList->Count() > 0 && !pOwner->TakeNodeMemory(cbNode)) {
       DwMailbox* pRest = new (std::nothrow) DwMailbox(splitter.Rest(), pOwner);
       if (pRest) {
         MarkUnparsedRest(pRest);

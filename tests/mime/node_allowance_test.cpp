@@ -22,7 +22,8 @@
 #endif
 #endif
 #ifdef ZEL_ASAN_ALLOCATOR
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's allocator keeps its own count (its runtime exports it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {

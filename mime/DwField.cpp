@@ -52,12 +52,46 @@ const FieldClass g_fieldClasses[] = {
 
 BOOL IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-constexpr DWORD Larger(DWORD a, DWORD b) { return a > b ? a : b; }
-
 }  // namespace
 
-const DWORD DwField::kParsedCost = DwNodeCost<DwField>() + DwNodeCost<DwStamp>() + DwNodeCost<DwDateTime>() +
-                                   Larger(DwGroupCost(), 2 * DwNodeCost<DwEncodedWord>());
+DWORD DwField::ParsedCost(const DwString& fieldName) {
+  const DWORD cbArray = 10 * sizeof(void*);  // the first slots of a field body's list
+  DWORD cbBody;
+  switch (FieldBodyClassFor(fieldName.data(), fieldName.length())) {
+    case kCidAddressList:
+      cbBody = DwNodeCost<DwAddressList>() + cbArray + DwGroupCost();
+      break;
+    case kCidMailboxList:
+      cbBody = DwNodeCost<DwMailboxList>() + cbArray + DwNodeCost<DwMailbox>();
+      break;
+    case kCidMailbox:
+      cbBody = DwNodeCost<DwMailbox>();
+      break;
+    case kCidDateTime:
+      cbBody = DwNodeCost<DwDateTime>();
+      break;
+    case kCidMsgId:
+      cbBody = DwNodeCost<DwMsgId>();
+      break;
+    case kCidMediaType:
+      cbBody = DwNodeCost<DwMediaType>() + cbArray + DwNodeCost<DwParameter>();
+      break;
+    case kCidMechanism:
+      cbBody = DwNodeCost<DwMechanism>();
+      break;
+    case kCidDispositionType:
+      cbBody = DwNodeCost<DwDispositionType>() + cbArray + DwNodeCost<DwParameter>();
+      break;
+    case kCidStamp:
+      cbBody = DwNodeCost<DwStamp>() + DwNodeCost<DwDateTime>();
+      break;
+    default:
+      // The first encoded word, the plain words before and after it.
+      cbBody = DwNodeCost<DwText>() + cbArray + 3 * DwNodeCost<DwEncodedWord>();
+      break;
+  }
+  return DwNodeCost<DwField>() + cbBody;
+}
 
 DwField::DwField() : m_pFieldBody(nullptr), m_bBodyPending(false) { SetClass(kCidField, "DwField"); }
 

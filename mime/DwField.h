@@ -36,10 +36,10 @@ class DwField : public DwMessageComponent {
   // text and with the given parent; null when out of memory.
   static DwFieldBody* FieldBodyFor(const DwString& fieldName, const DwString& bodyText,
                                    DwMessageComponent* pParent);
-  // What a field made by parsing may cost: its parsed body (of the largest class) and the
-  // first node of the body's list (address, parameter, or encoded word with the plain word
-  // before it), which parsing makes whatever the tree's allowance.
-  static const DWORD kParsedCost;
+  // What a field of that name costs when parsing makes it: the field, its parsed body and
+  // the first nodes of the body's list (address, parameter, words), which parsing makes
+  // whatever is left of the tree's allowance.
+  static DWORD ParsedCost(const DwString& fieldName);
 
   // The class id that FieldBodyFor chooses for a field name.
   static int FieldBodyClassFor(const char* pName, DWORD cbName);

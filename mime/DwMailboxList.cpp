@@ -27,7 +27,7 @@ void DwMailboxList::ParseList(DwMessageComponent* pOwner, DwListSplitter& splitt
   BOOL bIsGroup;
   while (splitter.Next(&piece, &bIsGroup)) {
     if (piece.empty()) continue;
-    // The first address is paid for with its field (DwField::kParsedCost), so that the
+    // The first address is paid for with its field (DwField::ParsedCost), so that the
     // sender of any message is read.
     DWORD cbNode = bIsGroup ? DwGroupCost() : DwNodeCost<DwMailbox>();
     if (pList->Count() > 0 && !pOwner->TakeNodeMemory(cbNode)) {

@@ -4,31 +4,31 @@
 DwMessageComponent::DwMessageComponent()
     : m_dwMarker(DW_COMPONENT_MARKER),
       m_bModified(false),
+      m_bUnparsedRest(false),
       m_pParent(nullptr),
       m_iClassId(kCidMessageComponent),
-      m_pszClassName("DwMessageComponent"),
       m_dwNodeBudget(kBudgetUnset),
-      m_bUnparsedRest(false) {}
+      m_pszClassName("DwMessageComponent") {}
 
 DwMessageComponent::DwMessageComponent(const DwMessageComponent& other)
     : m_dwMarker(DW_COMPONENT_MARKER),
       m_string(other.m_string),
       m_bModified(other.m_bModified),
+      m_bUnparsedRest(other.m_bUnparsedRest),
       m_pParent(nullptr),
       m_iClassId(other.m_iClassId),
-      m_pszClassName(other.m_pszClassName),
       m_dwNodeBudget(kBudgetUnset),
-      m_bUnparsedRest(other.m_bUnparsedRest) {}
+      m_pszClassName(other.m_pszClassName) {}
 
 DwMessageComponent::DwMessageComponent(const DwString& str, DwMessageComponent* pParent)
     : m_dwMarker(DW_COMPONENT_MARKER),
       m_string(str),
       m_bModified(false),
+      m_bUnparsedRest(false),
       m_pParent(pParent),
       m_iClassId(kCidMessageComponent),
-      m_pszClassName("DwMessageComponent"),
       m_dwNodeBudget(kBudgetUnset),
-      m_bUnparsedRest(false) {}
+      m_pszClassName("DwMessageComponent") {}
 
 DwMessageComponent::~DwMessageComponent() {}
 

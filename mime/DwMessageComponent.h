@@ -113,13 +113,14 @@ class DwMessageComponent {
   DWORD m_dwMarker;
   DwString m_string;
   bool m_bModified;
+  // The two additions sit in what would otherwise be padding, so that nodes keep their size.
+  bool m_bUnparsedRest;
   DwMessageComponent* m_pParent;
   int m_iClassId;
-  const char* m_pszClassName;
   // At the top of a tree: what is left of its allowance for nodes (kBudgetUnset until the
   // first node asks).
   DWORD m_dwNodeBudget;
-  bool m_bUnparsedRest;
+  const char* m_pszClassName;
   static constexpr DWORD kBudgetUnset = 0xFFFFFFFF;
 };
 

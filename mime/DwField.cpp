@@ -54,44 +54,16 @@ BOOL IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-DWORD DwField::ParsedCost(const DwString& fieldName) {
-  const DWORD cbArray = 10 * sizeof(void*);  // the first slots of a field body's list
-  DWORD cbBody;
-  switch (FieldBodyClassFor(fieldName.data(), fieldName.length())) {
-    case kCidAddressList:
-      cbBody = DwNodeCost<DwAddressList>() + cbArray + DwGroupCost();
-      break;
-    case kCidMailboxList:
-      cbBody = DwNodeCost<DwMailboxList>() + cbArray + DwNodeCost<DwMailbox>();
-      break;
-    case kCidMailbox:
-      cbBody = DwNodeCost<DwMailbox>();
-      break;
-    case kCidDateTime:
-      cbBody = DwNodeCost<DwDateTime>();
-      break;
-    case kCidMsgId:
-      cbBody = DwNodeCost<DwMsgId>();
-      break;
-    case kCidMediaType:
-      cbBody = DwNodeCost<DwMediaType>() + cbArray + DwNodeCost<DwParameter>();
-      break;
-    case kCidMechanism:
-      cbBody = DwNodeCost<DwMechanism>();
-      break;
-    case kCidDispositionType:
-      cbBody = DwNodeCost<DwDispositionType>() + cbArray + DwNodeCost<DwParameter>();
-      break;
-    case kCidStamp:
-      cbBody = DwNodeCost<DwStamp>() + DwNodeCost<DwDateTime>();
-      break;
-    default:
-      // The first encoded word, the plain words before and after it.
-      cbBody = DwNodeCost<DwText>() + cbArray + 3 * DwNodeCost<DwEncodedWord>();
-      break;
-  }
-  return DwNodeCost<DwField>() + cbBody;
-}
+namespace {
+
+constexpr DWORD kListStart = 10 * sizeof(void*);  // the first slots of a field body's list
+
+}  // namespace
+
+// The field, the largest parsed body (a Received stamp with its date) and the first mailbox
+// of a list with the first slots of its array.
+const DWORD DwField::kParsedCost = DwNodeCost<DwField>() + DwNodeCost<DwStamp>() + DwNodeCost<DwDateTime>() +
+                                   kListStart + DwNodeCost<DwMailbox>();
 
 DwField::DwField() : m_pFieldBody(nullptr), m_bBodyPending(false) { SetClass(kCidField, "DwField"); }
 
@@ -194,8 +166,14 @@ void DwField::SetFieldBody(DwFieldBody* pBody) {
 }
 
 int DwField::FieldBodyClassFor(const char* pName, DWORD cbName) {
+  if (cbName == 0) return kCidText;
+  // Parsing asks this for every field: most names (X- fields, Subject) leave at the first
+  // byte.
+  char c = DwToLower(pName[0]);
   for (const FieldClass& fc : g_fieldClasses) {
-    if (fc.cbName == cbName && DwStrncasecmp(fc.pszName, pName, cbName) == 0) return fc.iClassId;
+    if (fc.cbName == cbName && fc.pszName[0] == c && DwStrncasecmp(fc.pszName, pName, cbName) == 0) {
+      return fc.iClassId;
+    }
   }
   return kCidText;
 }

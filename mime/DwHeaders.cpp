@@ -50,7 +50,7 @@ void DwHeaders::Parse() {
     DwField* pField = DwField::NewField(DwString(m_string, dwPos, dwEnd - dwPos), this);
     if (pField == nullptr) break;
     pField->Parse();
-    if (!TakeNodeMemory(DwField::ParsedCost(pField->FieldNameStr()))) {
+    if (!TakeNodeMemory(DwField::kParsedCost)) {
       // The rest of the block stays one field that keeps its text.
       delete pField;
       pField = DwField::NewField(DwString(m_string, dwPos, cb - dwPos), this);

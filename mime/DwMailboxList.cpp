@@ -27,10 +27,10 @@ void DwMailboxList::ParseList(DwMessageComponent* pOwner, DwListSplitter& splitt
   BOOL bIsGroup;
   while (splitter.Next(&piece, &bIsGroup)) {
     if (piece.empty()) continue;
-    // The first address is paid for with its field (DwField::ParsedCost), so that the
+    // A first mailbox is paid for with its field (DwField::kParsedCost), so that the
     // sender of any message is read.
-    DWORD cbNode = bIsGroup ? DwGroupCost() : DwNodeCost<DwMailbox>();
-    if (pList->Count() > 0 && !pOwner->TakeNodeMemory(cbNode)) {
+    BOOL bPaid = pList->Count() == 0 && !bIsGroup;
+    if (!bPaid && !pOwner->TakeNodeMemory(bIsGroup ? DwGroupCost() : DwNodeCost<DwMailbox>())) {
       DwMailbox* pRest = new (std::nothrow) DwMailbox(splitter.Rest(), pOwner);
       if (pRest) {
         MarkUnparsedRest(pRest);

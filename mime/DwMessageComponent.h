@@ -44,7 +44,7 @@ enum {
 // Whatever a parser cannot make nodes for within the allowance stays in the tree as text
 // (see DwMessageComponent::TakeNodeMemory).
 #define DW_NODE_ALLOWANCE (256u * 1024u)
-#define DW_NODE_BYTES_PER_TEXT_BYTE 5u
+#define DW_NODE_BYTES_PER_TEXT_BYTE 6u
 
 // What one node of class T costs: the object, the allocator's overhead and its slot in a
 // list (which may be twice the pointer after doubling).

@@ -87,7 +87,7 @@ void DwParseParameters(DwRfc1521Tokenizer& tkzr, DwNodeList<DwParameter>* pList,
     tkzr.SkipComments();
     if (tkzr.Type() != eTkToken) continue;  // no attribute: on to the next ';'
     DWORD dwStart = tkzr.TokenStart();
-    if (pList->Count() > 0 && !pParent->TakeNodeMemory(DwNodeCost<DwParameter>())) {
+    if (!pParent->TakeNodeMemory(DwNodeCost<DwParameter>())) {
       DwParameter* pRest = new (std::nothrow) DwParameter(DwTrimmed(text, dwStart, text.length()), pParent);
       if (pRest) {
         DwParameter::MarkUnparsedRest(pRest);

@@ -158,7 +158,7 @@ void DwText::Parse() {
   const char* p = m_string.data();
   DWORD cb = m_string.length();
   DwTextCollector run(m_string);
-  DWORD dwPos = 0, dwStart, cbWord, cEncoded = 0;
+  DWORD dwPos = 0, dwStart, cbWord;
   BOOL bMore = TRUE;
   while (bMore) {
     bMore = NextWord(p, cb, &dwPos, &dwStart, &cbWord);
@@ -171,8 +171,7 @@ void DwText::Parse() {
     if (!run.IsEmpty() && !AddPlainWord(run.Result())) return;
     run.Clear();
     if (bEncoded) {
-      // The first encoded word (with the plain word before it) is paid for with its field.
-      if (++cEncoded > 1 && !TakeNodeMemory(2 * DwNodeCost<DwEncodedWord>())) {
+      if (!TakeNodeMemory(2 * DwNodeCost<DwEncodedWord>())) {
         // The rest of the text, from this word on, stays one plain word as it came.
         if (AddPlainWord(DwTrimmed(m_string, dwStart, cb))) MarkUnparsedRest(m_words.Last());
         return;

@@ -187,12 +187,11 @@ TEST(NodeAllowance, UnparsedPartsFollowTheLastPartUnchanged) {
   EXPECT_EQ(Count(out, "\npart"), Count(text, "\npart"));
 }
 
-// Fields read after the parts have taken the whole allowance still give their first node:
-// the sender of the message, the first parameter, the first encoded word.
-TEST(NodeAllowance, FieldsReadLateStillGiveTheirFirstNode) {
+// Fields read after the parts have taken the whole allowance still give the first mailbox,
+// so that the sender of the message is known; the rest of each field stays as text.
+TEST(NodeAllowance, FieldsReadLateStillGiveTheSender) {
   std::string text = Repeated(
       "From: a@b.example, c@d.example\nSubject: =?utf-8?q?caf=C3=A9?= =?utf-8?q?x?=\n"
-      "X-Type: text/plain; charset=us-ascii; format=flowed\n"
       "Content-Type: multipart/mixed; boundary=b\n\n",
       "--b\n", "");
   DwMessage msg(DwString(text.data(), (DWORD)text.size()));
@@ -204,15 +203,14 @@ TEST(NodeAllowance, FieldsReadLateStillGiveTheirFirstNode) {
   EXPECT_TRUE(from.MailboxAt(1)->IsUnparsedRest());
   EXPECT_EQ(Str(from.MailboxAt(1)->AsString()), "c@d.example");
   DwText& subject = *msg.Headers()->Subject();
-  ASSERT_EQ(subject.NumEncodedWords(), 2u);
-  EXPECT_EQ(Str(subject.EncodedWordAt(0)->DecodedText()), "caf\xC3\xA9");
-  EXPECT_EQ(Str(subject.EncodedWordAt(1)->AsString()), "=?utf-8?q?x?=");
-  DwField* type = msg.Headers()->FindField("X-Type");
-  DwMediaType parsed(type->FieldBodyStr(), type);
-  parsed.Parse();
-  ASSERT_EQ(parsed.NumParameters(), 2u);
-  EXPECT_EQ(Str(parsed.ParameterAt(0)->Value()), "us-ascii");
-  EXPECT_EQ(Str(parsed.ParameterAt(1)->AsString()), "format=flowed");
+  ASSERT_EQ(subject.NumEncodedWords(), 1u);
+  EXPECT_TRUE(subject.EncodedWordAt(0)->IsUnparsedRest());
+  subject.SetModified();
+  from.SetModified();
+  msg.Assemble();
+  std::string out = Str(msg.AsString());
+  EXPECT_NE(out.find("From: a@b.example, c@d.example\r\n"), std::string::npos);
+  EXPECT_NE(out.find("Subject: =?utf-8?q?caf=C3=A9?= =?utf-8?q?x?=\r\n"), std::string::npos);
 }
 
 using OrdinaryMail = zel::testing::CorpusTest;

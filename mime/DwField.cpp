@@ -54,16 +54,10 @@ BOOL IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-namespace {
-
-constexpr DWORD kListStart = 10 * sizeof(void*);  // the first slots of a field body's list
-
-}  // namespace
-
 // The field, the largest parsed body (a Received stamp with its date) and the first mailbox
 // of a list with the first slots of its array.
 const DWORD DwField::kParsedCost = DwNodeCost<DwField>() + DwNodeCost<DwStamp>() + DwNodeCost<DwDateTime>() +
-                                   kListStart + DwNodeCost<DwMailbox>();
+                                   10 * sizeof(void*) + DwNodeCost<DwMailbox>();
 
 DwField::DwField() : m_pFieldBody(nullptr), m_bBodyPending(false) { SetClass(kCidField, "DwField"); }
 
@@ -166,14 +160,8 @@ void DwField::SetFieldBody(DwFieldBody* pBody) {
 }
 
 int DwField::FieldBodyClassFor(const char* pName, DWORD cbName) {
-  if (cbName == 0) return kCidText;
-  // Parsing asks this for every field: most names (X- fields, Subject) leave at the first
-  // byte.
-  char c = DwToLower(pName[0]);
   for (const FieldClass& fc : g_fieldClasses) {
-    if (fc.cbName == cbName && fc.pszName[0] == c && DwStrncasecmp(fc.pszName, pName, cbName) == 0) {
-      return fc.iClassId;
-    }
+    if (fc.cbName == cbName && DwStrncasecmp(fc.pszName, pName, cbName) == 0) return fc.iClassId;
   }
   return kCidText;
 }

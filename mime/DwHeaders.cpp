@@ -35,6 +35,15 @@ void DwHeaders::Parse() {
   DWORD cb = m_string.length();
   DWORD dwPos = 0;
   while (dwPos < cb) {
+    if (!TakeNodeMemory(DwField::kParsedCost)) {
+      // The rest of the block stays one field that keeps its text.
+      DwField* pRest = DwField::NewField(DwString(m_string, dwPos, cb - dwPos), this);
+      if (pRest) {
+        MarkUnparsedRest(pRest);
+        m_fields.AddOrDelete(pRest);
+      }
+      break;
+    }
     // A field runs up to and including an LF that no SP or TAB follows.
     DWORD dwEnd = dwPos;
     for (;;) {
@@ -48,19 +57,8 @@ void DwHeaders::Parse() {
       break;
     }
     DwField* pField = DwField::NewField(DwString(m_string, dwPos, dwEnd - dwPos), this);
-    if (pField == nullptr) break;
+    if (pField == nullptr || !m_fields.AddOrDelete(pField)) break;
     pField->Parse();
-    if (!TakeNodeMemory(DwField::kParsedCost)) {
-      // The rest of the block stays one field that keeps its text.
-      delete pField;
-      pField = DwField::NewField(DwString(m_string, dwPos, cb - dwPos), this);
-      if (pField) {
-        MarkUnparsedRest(pField);
-        m_fields.AddOrDelete(pField);
-      }
-      break;
-    }
-    if (!m_fields.AddOrDelete(pField)) break;
     dwPos = dwEnd;
   }
 }

@@ -155,6 +155,10 @@ void DwMailbox::DecodeFullName() {
 
 void DwMailbox::Assemble() {
   if (!m_bModified) return;
+  if (IsUnparsedRest()) {
+    m_bModified = false;  // the addresses that the list left unparsed, as they came
+    return;
+  }
   DwString text;
   BOOL bAngle = !m_fullName.empty() || !m_route.empty();
   if (!m_fullName.empty()) {
@@ -179,11 +183,6 @@ void DwMailbox::Assemble() {
 void DwMailbox::SetFullName(const DwString& str) {
   m_fullName = str;
   DecodeFullName();
-  SetModified();
-}
-
-void DwMailbox::SetRoute(const DwString& str) {
-  m_route = str;
   SetModified();
 }
 

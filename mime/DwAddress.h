@@ -38,7 +38,6 @@ class DwMailbox : public DwAddress {
   void SetFullName(const DwString& str);
 
   const DwString& Route() const { return m_route; }
-  void SetRoute(const DwString& str);
   const DwString& LocalPart() const { return m_localPart; }
   void SetLocalPart(const DwString& str);
   const DwString& Domain() const { return m_domain; }

@@ -5,18 +5,6 @@
 
 #include <new>
 
-#include "CharClass.h"
-
-namespace {
-
-DwString Trimmed(const DwString& text, DWORD dwStart, DWORD dwEnd) {
-  const char* p = text.data();
-  while (dwStart < dwEnd && DwIsSpace(p[dwStart])) ++dwStart;
-  while (dwEnd > dwStart && DwIsSpace(p[dwEnd - 1])) --dwEnd;
-  return DwString(text, dwStart, dwEnd - dwStart);
-}
-
-}  // namespace
 
 DwGroup::DwGroup() : m_pMailboxList(new (std::nothrow) DwMailboxList()) {
   SetClass(kCidGroup, "DwGroup");
@@ -39,7 +27,7 @@ DwGroup::~DwGroup() { delete m_pMailboxList; }
 DwMessageComponent* DwGroup::Clone() const { return new (std::nothrow) DwGroup(*this); }
 
 void DwGroup::Parse() {
-  m_bModified = false;
+  BeginParse();
   DwRfc822Tokenizer tkzr(m_string);
   DwTextCollector name(m_string);
   for (; tkzr.Type() > eTkNull && !tkzr.IsSpecial(':'); tkzr.Next()) {
@@ -55,7 +43,7 @@ void DwGroup::Parse() {
     if (tkzr.IsSpecial(';')) dwListEnd = tkzr.TokenStart();
   }
   if (m_pMailboxList) {
-    SetChildText(m_pMailboxList, Trimmed(m_string, dwListStart, dwListEnd));
+    SetChildText(m_pMailboxList, DwTrimmed(m_string, dwListStart, dwListEnd));
     m_pMailboxList->Parse();
   }
 }
@@ -71,12 +59,6 @@ void DwGroup::Assemble() {
   text.append(";", 1);
   m_string = text;
   m_bModified = false;
-}
-
-void DwGroup::SetGroupName(const DwString& str) {
-  m_groupName = str;
-  m_bIsValid = !m_groupName.empty();
-  SetModified();
 }
 
 DwAddressList::DwAddressList() : m_addresses(10) { SetClass(kCidAddressList, "DwAddressList"); }
@@ -95,23 +77,10 @@ DwAddressList::~DwAddressList() {}
 DwMessageComponent* DwAddressList::Clone() const { return new (std::nothrow) DwAddressList(*this); }
 
 void DwAddressList::Parse() {
-  m_bModified = false;
+  BeginParse();
   m_addresses.DeleteAll();
   DwAddressListParser parser(m_string);
-  DwString piece;
-  BOOL bIsGroup;
-  while (parser.Next(&piece, &bIsGroup)) {
-    if (piece.empty()) continue;
-    DwAddress* pAddress;
-    if (bIsGroup) {
-      pAddress = new (std::nothrow) DwGroup(piece, this);
-    } else {
-      pAddress = new (std::nothrow) DwMailbox(piece, this);
-    }
-    if (pAddress == nullptr) return;
-    pAddress->Parse();
-    if (!m_addresses.AddOrDelete(pAddress)) return;
-  }
+  DwMailboxList::ParseList(this, parser, &m_addresses);
 }
 
 void DwAddressList::Assemble() {
@@ -124,34 +93,5 @@ BOOL DwAddressList::AddAddress(DwAddress* pAddress) {
   if (pAddress == nullptr || !m_addresses.AddOrDelete(pAddress)) return FALSE;
   pAddress->SetParent(this);
   SetModified();
-  return TRUE;
-}
-
-DwAddressListParser::DwAddressListParser(const DwString& str) : m_tkzr(str), m_string(str), m_bDone(FALSE) {}
-
-BOOL DwAddressListParser::Next(DwString* pPiece, BOOL* pbIsGroup) {
-  *pbIsGroup = FALSE;
-  if (m_bDone) return FALSE;
-  DWORD dwStart = m_tkzr.TokenStart();
-  int iDepth = 0;
-  BOOL bInGroup = FALSE;
-  for (; m_tkzr.Type() > eTkNull; m_tkzr.Next()) {
-    if (m_tkzr.IsSpecial('<')) {
-      ++iDepth;
-    } else if (m_tkzr.IsSpecial('>')) {
-      if (iDepth > 0) --iDepth;
-    } else if (iDepth == 0 && m_tkzr.IsSpecial(':') && !*pbIsGroup) {
-      *pbIsGroup = TRUE;
-      bInGroup = TRUE;
-    } else if (iDepth == 0 && m_tkzr.IsSpecial(';') && bInGroup) {
-      bInGroup = FALSE;
-    } else if (iDepth == 0 && m_tkzr.IsSpecial(',') && !bInGroup) {
-      *pPiece = Trimmed(m_string, dwStart, m_tkzr.TokenStart());
-      m_tkzr.Next();
-      return TRUE;
-    }
-  }
-  *pPiece = Trimmed(m_string, dwStart, m_string.length());
-  m_bDone = TRUE;
   return TRUE;
 }

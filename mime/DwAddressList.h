@@ -16,7 +16,6 @@ class DwGroup : public DwAddress {
   DwMessageComponent* Clone() const override;
 
   const DwString& GroupName() const { return m_groupName; }
-  void SetGroupName(const DwString& str);
   // The group's mailboxes; null only when out of memory.
   DwMailboxList* MailboxList() const { return m_pMailboxList; }
 
@@ -24,6 +23,12 @@ class DwGroup : public DwAddress {
   DwString m_groupName;
   DwMailboxList* m_pMailboxList;
 };
+
+// What a group made by parsing costs: the group, its mailbox list with the array of its
+// first mailboxes, and its first mailbox.
+constexpr DWORD DwGroupCost() {
+  return DwNodeCost<DwGroup>() + DwNodeCost<DwMailboxList>() + 10 * sizeof(void*) + DwNodeCost<DwMailbox>();
+}
 
 class DwAddressList : public DwFieldBody {
  public:
@@ -48,14 +53,7 @@ class DwAddressList : public DwFieldBody {
 
 // Splits an address list like DwMailboxListParser, keeping each group whole: from its
 // name's ':' to its ';' no comma splits.
-class DwAddressListParser {
+class DwAddressListParser : public DwListSplitter {
  public:
-  explicit DwAddressListParser(const DwString& str);
-  // The next piece, trimmed, and whether it is a group; FALSE at the end.
-  BOOL Next(DwString* pPiece, BOOL* pbIsGroup);
-
- private:
-  DwRfc822Tokenizer m_tkzr;
-  DwString m_string;
-  BOOL m_bDone;
+  explicit DwAddressListParser(const DwString& str) : DwListSplitter(str, TRUE) {}
 };

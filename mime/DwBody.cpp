@@ -9,23 +9,16 @@
 #include "DwEntity.h"
 #include "DwMediaType.h"
 
-DwBody::DwBody() : m_parts(10), m_pMessage(nullptr) { SetClass(kCidBody, "DwBody"); }
+DwBody::DwBody() : m_parts(10), m_pMessage(nullptr), m_bClosed(TRUE) { SetClass(kCidBody, "DwBody"); }
 
 DwBody::DwBody(const DwBody& other)
     : DwMessageComponent(other),
       m_preamble(other.m_preamble),
       m_epilogue(other.m_epilogue),
       m_parts(10),
-      m_pMessage(nullptr) {
-  for (DWORD i = 0; i < other.m_parts.Count(); ++i) {
-    DwBodyPart* pPart = (DwBodyPart*)other.m_parts.At(i)->Clone();
-    if (pPart == nullptr) break;
-    if (!m_parts.Add(pPart)) {
-      delete pPart;
-      break;
-    }
-    pPart->SetParent(this);
-  }
+      m_pMessage(nullptr),
+      m_bClosed(other.m_bClosed) {
+  m_parts.CloneFrom(other.m_parts, this);
   if (other.m_pMessage) {
     m_pMessage = (DwMessage*)other.m_pMessage->Clone();
     if (m_pMessage) m_pMessage->SetParent(this);
@@ -33,7 +26,7 @@ DwBody::DwBody(const DwBody& other)
 }
 
 DwBody::DwBody(const DwString& str, DwMessageComponent* pParent)
-    : DwMessageComponent(str, pParent), m_parts(10), m_pMessage(nullptr) {
+    : DwMessageComponent(str, pParent), m_parts(10), m_pMessage(nullptr), m_bClosed(TRUE) {
   SetClass(kCidBody, "DwBody");
 }
 
@@ -86,16 +79,23 @@ int DwBody::EntityType(BOOL bAttach, DwString* pBoundary, DwMediaType** ppType) 
   return (*ppType)->Type();
 }
 
+// What an entity made by parsing costs, with its header block, its body and the array of
+// its first fields.
+static const DWORD kEntityCost =
+    DwNodeCost<DwBodyPart>() + DwNodeCost<DwHeaders>() + DwNodeCost<DwBody>() + 30 * sizeof(void*);
+
 void DwBody::Parse() {
-  m_bModified = false;
+  BeginParse();
   DeleteChildren();
   m_preamble = DwString();
   m_epilogue = DwString();
+  m_bClosed = TRUE;
   if (NestingLevel() >= DW_MAX_NESTING) return;
   DwMediaType* pType;
   DwString boundary;
   int iType = EntityType(FALSE, &boundary, &pType);
   if (iType == eTypeMessage) {
+    if (!TakeNodeMemory(kEntityCost)) return;  // the body keeps its text
     m_pMessage = DwMessage::NewMessage(m_string, this);
     if (m_pMessage) m_pMessage->Parse();
   } else if (iType == eTypeMultipart) {
@@ -162,14 +162,20 @@ void DwBody::ParseMultipart(const DwString& boundary) {
   m_preamble = DwString(m_string, 0, dwDelimiter);
   DWORD dwPos = dwNext;
   while (!bClosing) {
+    // A part that cannot be made leaves the rest of the text, from the delimiter in front
+    // of it, as an epilogue that no closing delimiter precedes.
+    DWORD dwPartDelimiter = dwDelimiter;
     FindBoundary(m_string, dwPos, boundary, &dwDelimiter, &dwNext, &bClosing);
-    DwBodyPart* pPart = DwBodyPart::NewBodyPart(DwString(m_string, dwPos, dwDelimiter - dwPos), this);
-    if (pPart == nullptr) break;
-    pPart->Parse();
-    if (!m_parts.Add(pPart)) {
-      delete pPart;
+    DwBodyPart* pPart = nullptr;
+    if (TakeNodeMemory(kEntityCost)) {
+      pPart = DwBodyPart::NewBodyPart(DwString(m_string, dwPos, dwDelimiter - dwPos), this);
+    }
+    if (pPart == nullptr || !m_parts.AddOrDelete(pPart)) {
+      m_bClosed = FALSE;
+      dwPos = dwPartDelimiter;
       break;
     }
+    pPart->Parse();
     dwPos = dwNext;
   }
   m_epilogue = DwString(m_string, dwPos, cb - dwPos);
@@ -204,27 +210,20 @@ void DwBody::AssembleMultipart(DwMediaType* pType) {
     text.append("\r\n", 2);
     text.append(pPart->AsString().data(), pPart->AsString().length());
   }
-  text.append("\r\n--", 4);
-  text.append(boundary.data(), boundary.length());
-  text.append("--\r\n", 4);
+  if (m_bClosed) {
+    text.append("\r\n--", 4);
+    text.append(boundary.data(), boundary.length());
+    text.append("--\r\n", 4);
+  }
   text.append(m_epilogue.data(), m_epilogue.length());
   m_string = text;
 }
 
 BOOL DwBody::AddBodyPart(DwBodyPart* pPart) {
-  if (pPart == nullptr) return FALSE;
-  if (!m_parts.Add(pPart)) {
-    delete pPart;
-    return FALSE;
-  }
+  if (pPart == nullptr || !m_parts.AddOrDelete(pPart)) return FALSE;
   pPart->SetParent(this);
   SetModified();
   return TRUE;
-}
-
-void DwBody::DeleteBodyParts() {
-  m_parts.DeleteAll();
-  SetModified();
 }
 
 void DwBody::SetMessage(DwMessage* pMessage) {
@@ -237,10 +236,5 @@ void DwBody::SetMessage(DwMessage* pMessage) {
 
 void DwBody::SetPreamble(const DwString& str) {
   m_preamble = str;
-  SetModified();
-}
-
-void DwBody::SetEpilogue(const DwString& str) {
-  m_epilogue = str;
   SetModified();
 }

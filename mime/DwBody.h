@@ -29,7 +29,6 @@ class DwBody : public DwMessageComponent {
   // Appends a part, takes ownership and marks the body modified; FALSE (part deleted) when
   // the list cannot grow.
   BOOL AddBodyPart(DwBodyPart* pPart);
-  void DeleteBodyParts();
 
   // The embedded message of a "message" body, or null.
   DwMessage* Message() const { return m_pMessage; }
@@ -38,8 +37,12 @@ class DwBody : public DwMessageComponent {
 
   const DwString& Preamble() const { return m_preamble; }
   void SetPreamble(const DwString& str);
+  // The text after the closing delimiter's line; when the tree's allowance for nodes ran
+  // out (or memory did), the rest of the text from the delimiter of the first part not
+  // made, which is then written back without a closing delimiter of its own.
   const DwString& Epilogue() const { return m_epilogue; }
-  void SetEpilogue(const DwString& str);
+  // FALSE when the epilogue holds such an unparsed rest.
+  BOOL IsClosed() const { return m_bClosed; }
 
   // How many bodies enclose this one.
   int NestingLevel() const;
@@ -56,6 +59,7 @@ class DwBody : public DwMessageComponent {
   DwString m_epilogue;
   DwNodeList<DwBodyPart> m_parts;
   DwMessage* m_pMessage;
+  BOOL m_bClosed;
 };
 
 // Finds the next multipart delimiter of the boundary in text at or after dwFrom. A

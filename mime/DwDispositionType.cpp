@@ -10,7 +10,7 @@ DwDispositionType::DwDispositionType() : m_iDispositionType(eDispTypeNull), m_pa
 
 DwDispositionType::DwDispositionType(const DwDispositionType& other)
     : DwFieldBody(other), m_iDispositionType(other.m_iDispositionType), m_typeStr(other.m_typeStr), m_params(10) {
-  DwCopyParameters(other.m_params, &m_params, this);
+  m_params.CloneFrom(other.m_params, this);
 }
 
 DwDispositionType::DwDispositionType(const DwString& str, DwMessageComponent* pParent)
@@ -23,12 +23,12 @@ DwDispositionType::~DwDispositionType() {}
 DwMessageComponent* DwDispositionType::Clone() const { return new (std::nothrow) DwDispositionType(*this); }
 
 void DwDispositionType::Parse() {
-  m_bModified = false;
+  BeginParse();
   m_iDispositionType = eDispTypeNull;
   m_typeStr = DwString();
   m_params.DeleteAll();
   DwRfc1521Tokenizer tkzr(m_string);
-  while (tkzr.Type() == eTkComment) tkzr.Next();
+  tkzr.SkipComments();
   if (tkzr.Type() == eTkToken) {
     m_typeStr = tkzr.Token();
     StrToEnum();
@@ -85,13 +85,4 @@ void DwDispositionType::SetTypeStr(const DwString& str) {
   SetModified();
 }
 
-BOOL DwDispositionType::AddParameter(DwParameter* pParam) {
-  if (pParam == nullptr) return FALSE;
-  if (!m_params.Add(pParam)) {
-    delete pParam;
-    return FALSE;
-  }
-  pParam->SetParent(this);
-  pParam->SetModified();
-  return TRUE;
-}
+BOOL DwDispositionType::AddParameter(DwParameter* pParam) { return DwAddParameter(&m_params, pParam, this); }

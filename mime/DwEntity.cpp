@@ -69,7 +69,7 @@ void DwEntity::SplitHeaderAndBody(const DwString& text, DwString* pHeaders, DwSt
 }
 
 void DwEntity::Parse() {
-  m_bModified = false;
+  BeginParse();
   if (!IsComplete()) return;
   DwString headers, body;
   SplitHeaderAndBody(m_string, &headers, &body);

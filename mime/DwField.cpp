@@ -54,6 +54,11 @@ BOOL IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
+// The field, the largest parsed body (a Received stamp with its date) and the first mailbox
+// of a list with the first slots of its array.
+const DWORD DwField::kParsedCost = DwNodeCost<DwField>() + DwNodeCost<DwStamp>() + DwNodeCost<DwDateTime>() +
+                                   10 * sizeof(void*) + DwNodeCost<DwMailbox>();
+
 DwField::DwField() : m_pFieldBody(nullptr), m_bBodyPending(false) { SetClass(kCidField, "DwField"); }
 
 DwField::DwField(const DwField& other)
@@ -114,6 +119,10 @@ DwFieldBody* DwField::FieldBody() const {
 
 void DwField::Assemble() {
   if (!m_bModified) return;
+  if (IsUnparsedRest()) {
+    m_bModified = false;  // the lines that the header block left unparsed, as they came
+    return;
+  }
   if (m_pFieldBody) {
     m_pFieldBody->Assemble();
     m_fieldBody = m_pFieldBody->AsString();

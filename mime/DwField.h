@@ -36,6 +36,11 @@ class DwField : public DwMessageComponent {
   // text and with the given parent; null when out of memory.
   static DwFieldBody* FieldBodyFor(const DwString& fieldName, const DwString& bodyText,
                                    DwMessageComponent* pParent);
+  // What a field costs when parsing makes it: the field, its parsed body (of the largest
+  // class, since the name is not looked at while parsing) and the first mailbox of an
+  // address or mailbox list, which parsing makes whatever is left of the tree's allowance.
+  static const DWORD kParsedCost;
+
   // The class id that FieldBodyFor chooses for a field name.
   static int FieldBodyClassFor(const char* pName, DWORD cbName);
 

@@ -16,15 +16,7 @@
 DwHeaders::DwHeaders() : m_fields(30) { SetClass(kCidHeaders, "DwHeaders"); }
 
 DwHeaders::DwHeaders(const DwHeaders& other) : DwMessageComponent(other), m_fields(30) {
-  for (DWORD i = 0; i < other.m_fields.Count(); ++i) {
-    DwField* pField = (DwField*)other.m_fields.At(i)->Clone();
-    if (pField == nullptr) break;
-    if (!m_fields.Add(pField)) {
-      delete pField;
-      break;
-    }
-    pField->SetParent(this);
-  }
+  m_fields.CloneFrom(other.m_fields, this);
 }
 
 DwHeaders::DwHeaders(const DwString& str, DwMessageComponent* pParent)
@@ -37,12 +29,21 @@ DwHeaders::~DwHeaders() {}
 DwMessageComponent* DwHeaders::Clone() const { return new (std::nothrow) DwHeaders(*this); }
 
 void DwHeaders::Parse() {
-  m_bModified = false;
+  BeginParse();
   m_fields.DeleteAll();
   const char* p = m_string.data();
   DWORD cb = m_string.length();
   DWORD dwPos = 0;
   while (dwPos < cb) {
+    if (!TakeNodeMemory(DwField::kParsedCost)) {
+      // The rest of the block stays one field that keeps its text.
+      DwField* pRest = DwField::NewField(DwString(m_string, dwPos, cb - dwPos), this);
+      if (pRest) {
+        MarkUnparsedRest(pRest);
+        m_fields.AddOrDelete(pRest);
+      }
+      break;
+    }
     // A field runs up to and including an LF that no SP or TAB follows.
     DWORD dwEnd = dwPos;
     for (;;) {
@@ -56,12 +57,8 @@ void DwHeaders::Parse() {
       break;
     }
     DwField* pField = DwField::NewField(DwString(m_string, dwPos, dwEnd - dwPos), this);
-    if (pField == nullptr) break;
+    if (pField == nullptr || !m_fields.AddOrDelete(pField)) break;
     pField->Parse();
-    if (!m_fields.Add(pField)) {
-      delete pField;
-      break;
-    }
     dwPos = dwEnd;
   }
 }
@@ -146,11 +143,7 @@ DwField* DwHeaders::FindField(const char* pName, DWORD cbName) const {
 }
 
 BOOL DwHeaders::AddField(DwField* pField) {
-  if (pField == nullptr) return FALSE;
-  if (!m_fields.Add(pField)) {
-    delete pField;
-    return FALSE;
-  }
+  if (pField == nullptr || !m_fields.AddOrDelete(pField)) return FALSE;
   pField->SetParent(this);
   SetModified();
   return TRUE;

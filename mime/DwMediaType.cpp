@@ -76,10 +76,6 @@ const char* EnumToName(const EnumName (&table)[N], int iValue) {
   return "Unknown";
 }
 
-void SkipComments(DwTokenizer& tkzr) {
-  while (tkzr.Type() == eTkComment) tkzr.Next();
-}
-
 }  // namespace
 
 DwMediaType::DwMediaType() : m_iType(eTypeNull), m_iSubtype(eSubtypeNull), m_params(10) {
@@ -94,7 +90,7 @@ DwMediaType::DwMediaType(const DwMediaType& other)
       m_subtypeStr(other.m_subtypeStr),
       m_boundaryStr(other.m_boundaryStr),
       m_params(10) {
-  DwCopyParameters(other.m_params, &m_params, this);
+  m_params.CloneFrom(other.m_params, this);
 }
 
 DwMediaType::DwMediaType(const DwString& str, DwMessageComponent* pParent)
@@ -107,13 +103,13 @@ DwMediaType::~DwMediaType() {}
 DwMessageComponent* DwMediaType::Clone() const { return new (std::nothrow) DwMediaType(*this); }
 
 void DwMediaType::Parse() {
-  m_bModified = false;
+  BeginParse();
   m_params.DeleteAll();
   m_typeStr = DwString();
   m_subtypeStr = DwString();
   m_boundaryStr = DwString();
   DwRfc1521Tokenizer tkzr(m_string);
-  SkipComments(tkzr);
+  tkzr.SkipComments();
   if (tkzr.Type() == eTkToken) {
     m_typeStr = tkzr.Token();
     tkzr.Next();
@@ -121,7 +117,7 @@ void DwMediaType::Parse() {
   while (tkzr.Type() != eTkNull && !tkzr.IsSpecial('/') && !tkzr.IsSpecial(';')) tkzr.Next();
   if (tkzr.IsSpecial('/')) {
     tkzr.Next();
-    SkipComments(tkzr);
+    tkzr.SkipComments();
     if (tkzr.Type() == eTkToken) {
       m_subtypeStr = tkzr.Token();
       tkzr.Next();
@@ -164,27 +160,9 @@ void DwMediaType::SubtypeStrToEnum() {
   m_iSubtype = SubtypeStrToEnum(m_subtypeStr.data(), m_subtypeStr.length());
 }
 
-void DwMediaType::SetType(int iType) {
-  m_iType = iType;
-  TypeEnumToStr();
-  SetModified();
-}
-
-void DwMediaType::SetTypeStr(const DwString& str) {
-  m_typeStr = str;
-  TypeStrToEnum();
-  SetModified();
-}
-
 void DwMediaType::SetSubtype(int iSubtype) {
   m_iSubtype = iSubtype;
   SubtypeEnumToStr();
-  SetModified();
-}
-
-void DwMediaType::SetSubtypeStr(const DwString& str) {
-  m_subtypeStr = str;
-  SubtypeStrToEnum();
   SetModified();
 }
 
@@ -204,16 +182,7 @@ void DwMediaType::SetBoundary(const DwString& str) {
   SetModified();
 }
 
-BOOL DwMediaType::AddParameter(DwParameter* pParam) {
-  if (pParam == nullptr) return FALSE;
-  if (!m_params.Add(pParam)) {
-    delete pParam;
-    return FALSE;
-  }
-  pParam->SetParent(this);
-  pParam->SetModified();
-  return TRUE;
-}
+BOOL DwMediaType::AddParameter(DwParameter* pParam) { return DwAddParameter(&m_params, pParam, this); }
 
 DwString DwMediaType::MakeBoundary(int iLevel, DWORD dwNowSeconds, DWORD dwTimeValue) {
   static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";

@@ -26,13 +26,10 @@ class DwMediaType : public DwFieldBody {
   virtual void SubtypeStrToEnum();
 
   int Type() const { return m_iType; }
-  void SetType(int iType);
   const DwString& TypeStr() const { return m_typeStr; }
-  void SetTypeStr(const DwString& str);
   int Subtype() const { return m_iSubtype; }
   void SetSubtype(int iSubtype);
   const DwString& SubtypeStr() const { return m_subtypeStr; }
-  void SetSubtypeStr(const DwString& str);
 
   const DwString& Boundary() const { return m_boundaryStr; }
   // Sets the boundary text and the "boundary" parameter (added when missing).

@@ -39,6 +39,20 @@ enum {
 
 #define DW_COMPONENT_MARKER 0x22222222
 
+// The memory that parsing may spend on the nodes of one tree: a fixed allowance that every
+// ordinary message stays within, and a few bytes for each byte of the text at its top.
+// Whatever a parser cannot make nodes for within the allowance stays in the tree as text
+// (see DwMessageComponent::TakeNodeMemory).
+#define DW_NODE_ALLOWANCE (256u * 1024u)
+#define DW_NODE_BYTES_PER_TEXT_BYTE 6u
+
+// What one node of class T costs: the object, the allocator's overhead and its slot in a
+// list (which may be twice the pointer after doubling).
+template <class T>
+constexpr DWORD DwNodeCost() {
+  return (DWORD)(sizeof(T) + 16 + 2 * sizeof(void*));
+}
+
 class DwMessageComponent {
  public:
   DwMessageComponent();
@@ -67,6 +81,18 @@ class DwMessageComponent {
   // Marks this node and every ancestor modified.
   void SetModified();
 
+  // Whether this node holds the text of its parent that parsing left unparsed (see
+  // TakeNodeMemory). Such a node keeps its text when assembled.
+  BOOL IsUnparsedRest() const { return m_bUnparsedRest; }
+
+  // Takes cb bytes from the allowance of the tree for nodes that a parser is about to make;
+  // FALSE when the allowance cannot cover them. A parser that is refused makes no further
+  // nodes: it keeps the rest of its text unparsed, in one node marked as the unparsed rest
+  // (MarkUnparsedRest) or in a text of its own, so that the tree still assembles to every
+  // byte it was given. The one rest node of each list is not counted: it is bounded by the
+  // nodes that were.
+  BOOL TakeNodeMemory(DWORD cb);
+
   int ClassId() const { return m_iClassId; }
   const char* ClassName() const { return m_pszClassName; }
   DWORD Marker() const { return m_dwMarker; }
@@ -75,6 +101,10 @@ class DwMessageComponent {
   DwMessageComponent& operator=(const DwMessageComponent& other);
   // Sets a node's text while its parent parses: nothing is marked modified.
   static void SetChildText(DwMessageComponent* pNode, const DwString& str) { pNode->m_string = str; }
+  // Starts a Parse: clears the modified flag, and at the top of a tree gives the tree a new
+  // allowance for its nodes.
+  void BeginParse();
+  static void MarkUnparsedRest(DwMessageComponent* pNode) { pNode->m_bUnparsedRest = true; }
   void SetClass(int iClassId, const char* pszClassName) {
     m_iClassId = iClassId;
     m_pszClassName = pszClassName;
@@ -83,9 +113,15 @@ class DwMessageComponent {
   DWORD m_dwMarker;
   DwString m_string;
   bool m_bModified;
+  // The two additions sit in what would otherwise be padding, so that nodes keep their size.
+  bool m_bUnparsedRest;
   DwMessageComponent* m_pParent;
   int m_iClassId;
+  // At the top of a tree: what is left of its allowance for nodes (kBudgetUnset until the
+  // first node asks).
+  DWORD m_dwNodeBudget;
   const char* m_pszClassName;
+  static constexpr DWORD kBudgetUnset = 0xFFFFFFFF;
 };
 
 // A growable array of owned nodes. It keeps insertion order, starts with the capacity its

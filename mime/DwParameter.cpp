@@ -8,10 +8,6 @@
 
 namespace {
 
-void SkipComments(DwTokenizer& tkzr) {
-  while (tkzr.Type() == eTkComment) tkzr.Next();
-}
-
 // A value that is not one RFC 1521 token must be written as a quoted string.
 BOOL NeedsQuotes(const DwString& value) {
   if (value.empty()) return TRUE;
@@ -42,19 +38,23 @@ void DwParameter::Parse() {
   m_attribute = DwString();
   m_value = DwString();
   DwRfc1521Tokenizer tkzr(m_string);
-  SkipComments(tkzr);
+  tkzr.SkipComments();
   if (tkzr.Type() != eTkToken) return;
   m_attribute = tkzr.Token();
   tkzr.Next();
-  SkipComments(tkzr);
+  tkzr.SkipComments();
   if (!tkzr.IsSpecial('=')) return;
   tkzr.Next();
-  SkipComments(tkzr);
+  tkzr.SkipComments();
   if (tkzr.Type() == eTkToken || tkzr.Type() == eTkQuotedString) m_value = tkzr.StrippedToken();
 }
 
 void DwParameter::Assemble() {
   if (!m_bModified) return;
+  if (IsUnparsedRest()) {
+    m_bModified = false;  // the parameters that the list left unparsed, as they came
+    return;
+  }
   DwString text(m_attribute);
   text.append("=", 1);
   if (NeedsQuotes(m_value)) {
@@ -84,25 +84,30 @@ void DwParseParameters(DwRfc1521Tokenizer& tkzr, DwNodeList<DwParameter>* pList,
     while (tkzr.Type() != eTkNull && !tkzr.IsSpecial(';')) tkzr.Next();
     if (tkzr.Type() == eTkNull) return;
     tkzr.Next();
-    SkipComments(tkzr);
+    tkzr.SkipComments();
     if (tkzr.Type() != eTkToken) continue;  // no attribute: on to the next ';'
     DWORD dwStart = tkzr.TokenStart();
+    if (!pParent->TakeNodeMemory(DwNodeCost<DwParameter>())) {
+      DwParameter* pRest = new (std::nothrow) DwParameter(DwTrimmed(text, dwStart, text.length()), pParent);
+      if (pRest) {
+        DwParameter::MarkUnparsedRest(pRest);
+        pList->AddOrDelete(pRest);
+      }
+      return;
+    }
     DwString attribute = tkzr.Token();
     // On to the '=', but not past the ';' of the next parameter.
     tkzr.Next();
     while (tkzr.Type() > eTkNull && !tkzr.IsSpecial('=') && !tkzr.IsSpecial(';')) tkzr.Next();
     if (!tkzr.IsSpecial('=')) continue;
     tkzr.Next();
-    SkipComments(tkzr);
+    tkzr.SkipComments();
     if (tkzr.Type() != eTkToken && tkzr.Type() != eTkQuotedString) continue;
     DwParameter* pParam = new (std::nothrow) DwParameter(DwString(text, dwStart, tkzr.TokenEnd() - dwStart), pParent);
     if (pParam == nullptr) return;
     pParam->m_attribute = attribute;
     pParam->m_value = tkzr.StrippedToken();
-    if (!pList->Add(pParam)) {
-      delete pParam;
-      return;
-    }
+    if (!pList->AddOrDelete(pParam)) return;
     tkzr.Next();
   }
 }
@@ -124,14 +129,9 @@ DwParameter* DwFindParameter(const DwNodeList<DwParameter>& list, const char* ps
   return nullptr;
 }
 
-void DwCopyParameters(const DwNodeList<DwParameter>& from, DwNodeList<DwParameter>* pTo, DwMessageComponent* pParent) {
-  for (DWORD i = 0; i < from.Count(); ++i) {
-    DwParameter* pParam = (DwParameter*)from.At(i)->Clone();
-    if (pParam == nullptr) return;
-    if (!pTo->Add(pParam)) {
-      delete pParam;
-      return;
-    }
-    pParam->SetParent(pParent);
-  }
+BOOL DwAddParameter(DwNodeList<DwParameter>* pList, DwParameter* pParam, DwMessageComponent* pOwner) {
+  if (pParam == nullptr || !pList->AddOrDelete(pParam)) return FALSE;
+  pParam->SetParent(pOwner);
+  pParam->SetModified();
+  return TRUE;
 }

@@ -31,11 +31,14 @@ class DwParameter : public DwMessageComponent {
 };
 
 // Reads "; attribute=value" pairs from the tokenizer's current token on and appends one
-// parameter per complete pair; pairs without attribute or value are dropped.
+// parameter per complete pair; pairs without attribute or value are dropped. When the
+// tree's allowance for nodes runs out, the rest of the text from the next attribute on
+// becomes one parameter that keeps its text.
 void DwParseParameters(DwRfc1521Tokenizer& tkzr, DwNodeList<DwParameter>* pList, DwMessageComponent* pParent);
 // Appends "; " and each parameter's (assembled) text.
 void DwAssembleParameters(const DwNodeList<DwParameter>& list, DwString* pOut);
+// Appends a parameter to an owner's list, takes ownership and marks it modified; FALSE
+// (parameter deleted) when the list cannot grow.
+BOOL DwAddParameter(DwNodeList<DwParameter>* pList, DwParameter* pParam, DwMessageComponent* pOwner);
 // The first parameter whose attribute equals pszAttribute case-insensitively, or null.
 DwParameter* DwFindParameter(const DwNodeList<DwParameter>& list, const char* pszAttribute);
-// Copies the parameters of one list into another (deep), with the given parent.
-void DwCopyParameters(const DwNodeList<DwParameter>& from, DwNodeList<DwParameter>* pTo, DwMessageComponent* pParent);

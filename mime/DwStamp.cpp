@@ -23,13 +23,6 @@ int ClauseOf(const DwTokenizer& tkzr) {
   return -1;
 }
 
-DwString Trimmed(const DwString& text, DWORD dwStart, DWORD dwEnd) {
-  const char* p = text.data();
-  while (dwStart < dwEnd && DwIsSpace(p[dwStart])) ++dwStart;
-  while (dwEnd > dwStart && DwIsSpace(p[dwEnd - 1])) --dwEnd;
-  return DwString(text, dwStart, dwEnd - dwStart);
-}
-
 }  // namespace
 
 DwStamp::DwStamp() : m_pDate(new (std::nothrow) DwDateTime()) {
@@ -68,7 +61,7 @@ void DwStamp::Parse() {
   DWORD dwSemicolon = m_string.rfind(';');
   DWORD dwClausesEnd = dwSemicolon == DwString::npos ? cb : dwSemicolon;
   if (m_pDate) {
-    SetChildText(m_pDate, dwSemicolon == DwString::npos ? DwString() : Trimmed(m_string, dwSemicolon + 1, cb));
+    SetChildText(m_pDate, dwSemicolon == DwString::npos ? DwString() : DwTrimmed(m_string, dwSemicolon + 1, cb));
     m_pDate->Parse();
   }
   DwRfc822Tokenizer tkzr(DwString(m_string, 0, dwClausesEnd));
@@ -78,12 +71,12 @@ void DwStamp::Parse() {
     int iNext = ClauseOf(tkzr);
     if (iNext < 0) continue;
     if (iClause >= 0 && apParts[iClause]->empty()) {
-      *apParts[iClause] = Trimmed(m_string, dwValueStart, tkzr.TokenStart());
+      *apParts[iClause] = DwTrimmed(m_string, dwValueStart, tkzr.TokenStart());
     }
     iClause = iNext;
     dwValueStart = tkzr.TokenEnd();
   }
-  if (iClause >= 0 && apParts[iClause]->empty()) *apParts[iClause] = Trimmed(m_string, dwValueStart, dwClausesEnd);
+  if (iClause >= 0 && apParts[iClause]->empty()) *apParts[iClause] = DwTrimmed(m_string, dwValueStart, dwClausesEnd);
 }
 
 void DwStamp::Assemble() {

@@ -132,14 +132,6 @@ void DwEncodedWord::Assemble() {
   m_bModified = false;
 }
 
-void DwEncodedWord::SetEncoded(const DwString& charset, char chEncoding, const DwString& encodedText) {
-  m_charset = charset;
-  m_chEncoding = chEncoding;
-  m_encodedText = encodedText;
-  Decode();
-  SetModified();
-}
-
 void DwEncodedWord::SetPlain(const DwString& str) {
   m_charset = DwString();
   m_chEncoding = 0;
@@ -150,17 +142,7 @@ void DwEncodedWord::SetPlain(const DwString& str) {
 
 DwText::DwText() : m_words(10) { SetClass(kCidText, "DwText"); }
 
-DwText::DwText(const DwText& other) : DwFieldBody(other), m_words(10) {
-  for (DWORD i = 0; i < other.m_words.Count(); ++i) {
-    DwEncodedWord* pWord = (DwEncodedWord*)other.m_words.At(i)->Clone();
-    if (pWord == nullptr) break;
-    if (!m_words.Add(pWord)) {
-      delete pWord;
-      break;
-    }
-    pWord->SetParent(this);
-  }
-}
+DwText::DwText(const DwText& other) : DwFieldBody(other), m_words(10) { m_words.CloneFrom(other.m_words, this); }
 
 DwText::DwText(const DwString& str, DwMessageComponent* pParent) : DwFieldBody(str, pParent), m_words(10) {
   SetClass(kCidText, "DwText");
@@ -171,7 +153,7 @@ DwText::~DwText() {}
 DwMessageComponent* DwText::Clone() const { return new (std::nothrow) DwText(*this); }
 
 void DwText::Parse() {
-  m_bModified = false;
+  BeginParse();
   m_words.DeleteAll();
   const char* p = m_string.data();
   DWORD cb = m_string.length();
@@ -186,26 +168,26 @@ void DwText::Parse() {
       continue;
     }
     // A run of plain words ends here: it becomes one plain word.
-    if (!run.IsEmpty()) {
-      DwEncodedWord* pWord = new (std::nothrow) DwEncodedWord(run.Result(), this);
-      if (pWord == nullptr) return;
-      pWord->m_decodedText = pWord->m_string;
-      if (!m_words.Add(pWord)) {
-        delete pWord;
-        return;
-      }
-      run.Clear();
-    }
+    if (!run.IsEmpty() && !AddPlainWord(run.Result())) return;
+    run.Clear();
     if (bEncoded) {
-      DwEncodedWord* pWord = new (std::nothrow) DwEncodedWord(DwString(m_string, dwStart, cbWord), this);
-      if (pWord == nullptr) return;
-      pWord->Parse();
-      if (!m_words.Add(pWord)) {
-        delete pWord;
+      if (!TakeNodeMemory(2 * DwNodeCost<DwEncodedWord>())) {
+        // The rest of the text, from this word on, stays one plain word as it came.
+        if (AddPlainWord(DwTrimmed(m_string, dwStart, cb))) MarkUnparsedRest(m_words.Last());
         return;
       }
+      DwEncodedWord* pWord = new (std::nothrow) DwEncodedWord(DwString(m_string, dwStart, cbWord), this);
+      if (pWord == nullptr || !m_words.AddOrDelete(pWord)) return;
+      pWord->Parse();
     }
   }
+}
+
+BOOL DwText::AddPlainWord(const DwString& str) {
+  DwEncodedWord* pWord = new (std::nothrow) DwEncodedWord(str, this);
+  if (pWord == nullptr) return FALSE;
+  pWord->m_decodedText = pWord->m_string;
+  return m_words.AddOrDelete(pWord);
 }
 
 void DwText::Assemble() {
@@ -219,17 +201,6 @@ void DwText::Assemble() {
   }
   m_string = text;
   m_bModified = false;
-}
-
-BOOL DwText::AddEncodedWord(DwEncodedWord* pWord) {
-  if (pWord == nullptr) return FALSE;
-  if (!m_words.Add(pWord)) {
-    delete pWord;
-    return FALSE;
-  }
-  pWord->SetParent(this);
-  SetModified();
-  return TRUE;
 }
 
 void DwText::DecodeText(const DwString& text, DwString* pDecoded, DwString* pCharset) {

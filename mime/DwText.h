@@ -25,8 +25,6 @@ class DwEncodedWord : public DwMessageComponent {
   const DwString& EncodedText() const { return m_encodedText; }
   const DwString& DecodedText() const { return m_decodedText; }
 
-  // Makes this an encoded word with the given parts (the decoded text follows from them).
-  void SetEncoded(const DwString& charset, char chEncoding, const DwString& encodedText);
   // Makes this plain words.
   void SetPlain(const DwString& str);
 
@@ -57,7 +55,6 @@ class DwText : public DwFieldBody {
   DWORD NumEncodedWords() const { return m_words.Count(); }
   // Throws DwBoundsException for an index outside 0..NumEncodedWords()-1.
   DwEncodedWord* EncodedWordAt(DWORD dwIndex) const { return m_words.At(dwIndex); }
-  BOOL AddEncodedWord(DwEncodedWord* pWord);
 
   // The decoded text (the words' decoded texts, one space between two words unless both
   // are encoded) and the charset of the first encoded word whose charset is not
@@ -65,5 +62,8 @@ class DwText : public DwFieldBody {
   static void DecodeText(const DwString& text, DwString* pDecoded, DwString* pCharset);
 
  private:
+  // Appends a plain word with the given text; FALSE when out of memory.
+  BOOL AddPlainWord(const DwString& str);
+
   DwNodeList<DwEncodedWord> m_words;
 };

@@ -129,6 +129,13 @@ DwRfc1521Tokenizer::~DwRfc1521Tokenizer() {}
 
 void DwRfc1521Tokenizer::ParseToken() { ParseSpecialOrRun(DW_CC_TSPECIAL, eTkTspecial, eTkToken); }
 
+DwString DwTrimmed(const DwString& text, DWORD dwStart, DWORD dwEnd) {
+  const char* p = text.data();
+  while (dwStart < dwEnd && DwIsSpace(p[dwStart])) ++dwStart;
+  while (dwEnd > dwStart && DwIsSpace(p[dwEnd - 1])) --dwEnd;
+  return DwString(text, dwStart, dwEnd - dwStart);
+}
+
 DwTokenString::DwTokenString(const DwString& str) : m_string(str), m_dwStart(0), m_dwLength(0) {}
 
 void DwTokenString::SetFirst(const DwTokenizer& tkzr) {

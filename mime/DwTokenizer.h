@@ -25,9 +25,9 @@ class DwTokenizer {
 
   // Reads the next token; after the end, or after an error, the type is eTkNull.
   void Next();
-  DwTokenizer& operator++() {
-    Next();
-    return *this;
+  // Passes over comments.
+  void SkipComments() {
+    while (m_iType == eTkComment) Next();
   }
 
   int Type() const { return m_iType; }
@@ -84,13 +84,15 @@ class DwRfc1521Tokenizer : public DwTokenizer {
   void ParseToken() override;
 };
 
+// The text [dwStart, dwEnd) without the white space at either end.
+DwString DwTrimmed(const DwString& text, DWORD dwStart, DWORD dwEnd);
+
 // The text from the start of one token to the end of another.
 class DwTokenString {
  public:
   explicit DwTokenString(const DwString& str);
   void SetFirst(const DwTokenizer& tkzr);
   void SetLast(const DwTokenizer& tkzr);
-  void ExtendTo(const DwTokenizer& tkzr) { SetLast(tkzr); }
   DWORD Start() const { return m_dwStart; }
   DWORD Length() const { return m_dwLength; }
   DwString Tokens() const { return DwString(m_string, m_dwStart, m_dwLength); }

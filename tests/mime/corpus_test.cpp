@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "DwMime.h"
 
 namespace {
@@ -147,6 +149,42 @@ TEST_F(CorpusTest, TreesHaveTheExpectedShape) {
   EXPECT_GT(withParts, multipart * 9 / 10);
   EXPECT_GT(dated, n * 9 / 10);
   EXPECT_GT(fromAddresses, n * 9 / 10);
+}
+
+// Where the corpus is required (./zel test), a corpus test without it fails; by hand,
+// without ZEL_CORPUS, it is skipped. A ZEL_CORPUS that names no corpus always fails.
+TEST(CorpusSetting, AMissingCorpusFailsWhereItIsRequired) {
+  char emptyDir[] = "/tmp/zel-corpus-XXXXXX";
+  ASSERT_NE(mkdtemp(emptyDir), nullptr);
+  struct {
+    const char* corpus;
+    const char* required;
+    int exitCode;
+  } cases[] = {
+      {nullptr, nullptr, 0},
+      {nullptr, "1", 1},
+      {"/nonexistent/zel-corpus", nullptr, 1},
+      {emptyDir, nullptr, 1},
+  };
+  const char* names[] = {"ZEL_CORPUS", "ZEL_CORPUS_REQUIRED"};
+  std::string saved[2];
+  bool wasSet[2];
+  for (int i = 0; i < 2; ++i) {
+    const char* value = std::getenv(names[i]);
+    wasSet[i] = value != nullptr;
+    if (value) saved[i] = value;
+  }
+  for (auto c : cases) {
+    const char* values[] = {c.corpus, c.required};
+    for (int i = 0; i < 2; ++i) values[i] ? setenv(names[i], values[i], 1) : unsetenv(names[i]);
+    auto result = zel::testing::Run(zel::testing::BinPath("test-mime"),
+                                    {"--gtest_filter=CorpusTest.TreesHaveTheExpectedShape"});
+    EXPECT_EQ(result.exitCode, c.exitCode) << (c.corpus ? c.corpus : "(no ZEL_CORPUS)") << ", required "
+                                           << (c.required ? c.required : "no") << "\n"
+                                           << result.out;
+  }
+  for (int i = 0; i < 2; ++i) wasSet[i] ? setenv(names[i], saved[i].c_str(), 1) : unsetenv(names[i]);
+  rmdir(emptyDir);
 }
 
 }  // namespace

@@ -13,12 +13,19 @@ namespace fs = std::filesystem;
 
 const char* Dir() { return std::getenv("ZEL_CORPUS"); }
 
+bool Required() {
+  const char* required = std::getenv("ZEL_CORPUS_REQUIRED");
+  return required != nullptr && std::string(required) == "1";
+}
+
 const std::vector<Message>& Messages() {
   static const std::vector<Message> messages = [] {
     std::vector<Message> out;
     const char* dir = Dir();
     if (dir == nullptr) return out;
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+      const fs::directory_entry& entry = *it;
       if (!entry.is_regular_file() || entry.path().extension() != ".txt") continue;
       std::ifstream in(entry.path(), std::ios::binary);
       std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

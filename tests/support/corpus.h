@@ -15,7 +15,12 @@ struct Message {
 // The corpus folder, or null when ZEL_CORPUS is not set.
 const char* Dir();
 
-// Every message, sorted by name, read once; empty when ZEL_CORPUS is not set.
+// Whether the corpus must be there (ZEL_CORPUS_REQUIRED=1, as ./zel test sets it): a test
+// over the corpus then fails instead of being skipped when ZEL_CORPUS is not set.
+bool Required();
+
+// Every message, sorted by name, read once; empty when ZEL_CORPUS is not set or names no
+// readable folder.
 const std::vector<Message>& Messages();
 
 }  // namespace zel::corpus

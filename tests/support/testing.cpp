@@ -85,8 +85,12 @@ RunResult RunProgram(const std::string& exe, const std::vector<std::string>& arg
 }
 
 void CorpusTest::SetUp() {
-  if (zel::corpus::Dir() == nullptr) GTEST_SKIP() << "ZEL_CORPUS is not set; ./zel test fetches the corpus";
-  ASSERT_GT(Corpus().size(), 5000u) << "the corpus at ZEL_CORPUS looks incomplete";
+  if (zel::corpus::Dir() == nullptr) {
+    if (zel::corpus::Required()) FAIL() << "ZEL_CORPUS is not set, and ZEL_CORPUS_REQUIRED asks for the corpus";
+    GTEST_SKIP() << "ZEL_CORPUS is not set; ./zel test fetches the corpus";
+  }
+  ASSERT_GT(Corpus().size(), 5000u) << "the corpus at ZEL_CORPUS (" << zel::corpus::Dir()
+                                    << ") is missing or incomplete";
 }
 
 void CorpusTest::Fail(const Message& m, const std::string& why) {

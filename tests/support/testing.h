@@ -34,8 +34,10 @@ RunResult RunProgram(const std::string& exe, const std::vector<std::string>& arg
 // Test::Run hides the short name there.
 inline RunResult Run(const std::string& exe, const std::vector<std::string>& args) { return RunProgram(exe, args); }
 
-// A test over every corpus message: skipped without ZEL_CORPUS; the failing messages are
-// counted and the first few named at the end, instead of one failure per message.
+// A test over every corpus message: skipped without ZEL_CORPUS (failed instead when
+// ZEL_CORPUS_REQUIRED=1) and failed when ZEL_CORPUS names no complete corpus; the failing
+// messages are counted and the first few named at the end, instead of one failure per
+// message.
 class CorpusTest : public ::testing::Test {
  protected:
   using Message = zel::corpus::Message;

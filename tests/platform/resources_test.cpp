@@ -193,6 +193,50 @@ TEST_F(ResourcesTest, BitmapsWithTheirPixels) {
   EXPECT_EQ(GetObjectW(reinterpret_cast<HANDLE>(0x4321), 0, nullptr), 0);
 }
 
+// A 1x1 24-bit .bmp file whose header fields the cases below spoil one at a time.
+std::string BmpFile(int32_t width, int32_t height, uint32_t offBits = 54, size_t pixelBytes = 4) {
+  BITMAPFILEHEADER file{};
+  file.bfType = 0x4D42;  // "BM"
+  file.bfOffBits = offBits;
+  BITMAPINFOHEADER info{};
+  info.biSize = sizeof info;
+  info.biWidth = width;
+  info.biHeight = height;
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  info.biCompression = BI_RGB;
+  std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
+  bytes.append(reinterpret_cast<const char*>(&info), sizeof info);
+  return bytes + std::string(pixelBytes, '\x7f');
+}
+
+TEST_F(ResourcesTest, MalformedBitmapFilesAreRefused) {
+  const std::string path = *zel::prefix::ToHost(u"C:\\Test\\bad.bmp");
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"the most negative height", BmpFile(1, INT32_MIN)},
+      {"a height beyond the largest bitmap", BmpFile(1, -16385)},
+      {"a negative width", BmpFile(-1, 1)},
+      {"pixels that end early", BmpFile(1, 2)},
+      {"pixels said to start past the end", BmpFile(1, 1, 4096)},
+      {"pixels said to start inside the header", BmpFile(1, 1, 20)},
+      {"not a bitmap", "MB" + BmpFile(1, 1).substr(2)},
+  };
+  for (const Case& c : cases) {
+    zel::testing::WriteFile(path, c.bytes);
+    SetLastError(0);
+    EXPECT_EQ(LoadImageW(nullptr, u"C:\\Test\\bad.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr) << c.what;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA)) << c.what;
+  }
+  // The file the cases spoil loads, top-down as well.
+  zel::testing::WriteFile(path, BmpFile(1, -1));
+  HANDLE good = LoadImageW(nullptr, u"C:\\Test\\bad.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
+  EXPECT_NE(good, nullptr);
+  DeleteObject(good);
+}
+
 struct VersionInfo {
   std::vector<BYTE> block;
   const VS_FIXEDFILEINFO* fixed = nullptr;

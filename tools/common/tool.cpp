@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -76,6 +77,19 @@ unsigned long ParseNumber(std::string_view text, std::string_view what) {
   if (*end != 0 || errno != 0 || v > 0xFFFFFFFFull || (negative && v > 0x80000000ull))
     throw UsageError{std::string(what) + ": not a 32-bit number: " + s};
   return negative ? static_cast<unsigned long>(static_cast<uint32_t>(-static_cast<int64_t>(v))) : static_cast<unsigned long>(v);
+}
+
+std::vector<uint8_t> ParseHexBytes(std::string_view text) {
+  std::vector<uint8_t> data;
+  std::string digits;
+  for (char c : text) {
+    if (c == ',' || c == ' ' || c == ':') continue;
+    if (!std::isxdigit(static_cast<unsigned char>(c))) throw UsageError{"binary value: not a hex digit: '" + std::string(1, c) + "'"};
+    digits += c;
+  }
+  if (digits.size() % 2) throw UsageError{"binary value: odd number of hex digits"};
+  for (size_t i = 0; i < digits.size(); i += 2) data.push_back(static_cast<uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
+  return data;
 }
 
 }  // namespace zel::tool

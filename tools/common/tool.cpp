@@ -67,6 +67,16 @@ int Main(const char* name, int (*body)(int, char**), int argc, char** argv) {
   }
 }
 
+int Main(const char* name, std::string_view usage, int (*body)(int, char**), int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--help") {
+      std::printf("%.*s\n", static_cast<int>(usage.size()), usage.data());
+      return 0;
+    }
+  }
+  return Main(name, body, argc, argv);
+}
+
 unsigned long ParseNumber(std::string_view text, std::string_view what) {
   std::string s(text);
   if (s.empty()) throw UsageError{std::string(what) + ": empty number"};

@@ -33,6 +33,8 @@ class Args {
 
 // Runs body, turning UsageError and other failures into one line on standard error.
 int Main(const char* name, int (*body)(int argc, char** argv), int argc, char** argv);
+// The same, answering --help anywhere on the line with the usage on standard output.
+int Main(const char* name, std::string_view usage, int (*body)(int argc, char** argv), int argc, char** argv);
 
 // Parses a whole decimal (or 0x hexadecimal) 32-bit number, else UsageError.
 unsigned long ParseNumber(std::string_view text, std::string_view what);

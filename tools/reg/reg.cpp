@@ -334,4 +334,4 @@ int Body(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return zel::tool::Main("zel-reg", Body, argc, argv); }
+int main(int argc, char** argv) { return zel::tool::Main("zel-reg", kUsage, Body, argc, argv); }

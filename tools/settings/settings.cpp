@@ -262,4 +262,4 @@ int Body(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return zel::tool::Main("zel-settings", Body, argc, argv); }
+int main(int argc, char** argv) { return zel::tool::Main("zel-settings", kUsage, Body, argc, argv); }

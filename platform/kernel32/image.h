@@ -51,5 +51,7 @@ struct Image {
 // file cannot be read (the file error) or is not an ELF file of this machine, or its
 // resource section is malformed (ERROR_BAD_EXE_FORMAT).
 std::optional<Image> ReadImage(const std::string& hostPath);
+// The same for a file's bytes in memory.
+std::optional<Image> ReadImage(std::span<const BYTE> file);
 
 }  // namespace zel

@@ -332,6 +332,27 @@ TEST_F(ResourcesTest, ObjcopySwapsTheResourceSection) {
   EXPECT_EQ(failed.err, "zel-rc: " + script + ":4: string 1 twice\n");
 }
 
+// VerQueryValueW trusts the record's own length, so a record that claims more bytes than
+// its resource holds is refused rather than handed out in a buffer that short.
+TEST_F(ResourcesTest, AVersionRecordLongerThanItsResourceIsRefused) {
+  std::string section("ZELRSRC1", 8);
+  auto dword = [&](uint32_t v) { section.append(reinterpret_cast<const char*>(&v), 4); };
+  dword(1);
+  dword(0);
+  for (uint32_t field : {16u /* RT_VERSION */, 1u, 32u, 8u}) dword(field);
+  section.append("\x00\x02\0\0\0\0\0\0", 8);  // wLength 512, no value, an empty key
+  std::string blob = hostPath("long.bin");
+  zel::testing::WriteFile(blob, section);
+  std::string host = *zel::prefix::ToHost(u"C:\\Test\\ZelData.dll");
+  auto swapped = zel::testing::RunProgram(ZEL_OBJCOPY, {"--update-section", ".zelrsrc=" + blob, host, host + ".long"});
+  ASSERT_EQ(swapped.exitCode, 0) << swapped.err;
+  SetLastError(0);
+  EXPECT_EQ(GetFileVersionInfoSizeW(u"C:\\Test\\ZelData.dll.long", nullptr), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+  BYTE buffer[8];
+  EXPECT_FALSE(GetFileVersionInfoW(u"C:\\Test\\ZelData.dll.long", 0, sizeof buffer, buffer));
+}
+
 TEST_F(ResourcesTest, MessageBoxesCannotBeShownYet) {
   SetLastError(0);
   EXPECT_EQ(MessageBoxW(nullptr, u"text", u"caption", MB_OK | MB_ICONERROR), 0);

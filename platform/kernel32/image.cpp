@@ -169,7 +169,10 @@ std::optional<Image> ReadImageFrom(const Source& file) {
       continue;
     if (!file.Read(names.sh_offset + section.sh_name, name, kNameLength)) continue;
     if (std::memcmp(name, resources::kSectionName, kNameLength) != 0) continue;
-    if (section.sh_type == SHT_NOBITS || section.sh_size > kMaxResourceSection) return BadImage<Image>();
+    // Bounded by the file before anything is allocated for it.
+    if (section.sh_type == SHT_NOBITS || section.sh_size > kMaxResourceSection || section.sh_offset > file.size() ||
+        section.sh_size > file.size() - section.sh_offset)
+      return BadImage<Image>();
     std::vector<BYTE> bytes(section.sh_size);
     if (!file.Read(section.sh_offset, bytes.data(), bytes.size())) return BadImage<Image>();
     image.resources = ResourceSection::Parse(std::move(bytes));

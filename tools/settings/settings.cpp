@@ -21,8 +21,7 @@ constexpr const char* kUsage =
 
 // Settings the product keeps as 8-bit text in the ANSI code page; other text is wide.
 const char16_t* const kNarrowTextSettings[] = {u"UserSpamTag"};
-// Settings the add-in reads as 32-bit numbers (any other type reads as its default, or as
-// "on" when it is text).
+// Settings the add-in reads as 32-bit numbers: a text "0" would read there as on.
 const char16_t* const kNumberSettings[] = {u"OEPluginEnabled", u"UserAutoReportHamBody", u"UserAutoReportHamHeaders",
                                            u"UserAutoReportSpam", u"UserSpamLocation"};
 

@@ -25,6 +25,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "request.h"
@@ -185,8 +186,12 @@ class Connections {
       std::lock_guard guard(lock_);
       if (open_.size() < kMaxConnections) {
         open_.insert(fd);
-        std::thread([this, fd, &service] { Run(fd, service); }).detach();
-        return;
+        try {
+          std::thread([this, fd, &service] { Run(fd, service); }).detach();
+          return;
+        } catch (const std::system_error&) {  // no thread to be had: refused like one too many
+          open_.erase(fd);
+        }
       }
     }
     Answer(fd, 503, "Service Unavailable");

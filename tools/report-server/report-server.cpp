@@ -206,7 +206,11 @@ class Connections {
 
  private:
   void Run(int fd, Service& service) {
-    Serve(fd, service);
+    try {
+      Serve(fd, service);
+    } catch (const std::exception& e) {  // out of memory, say: this connection ends, the server goes on
+      std::fprintf(stderr, "zel-report-server: %s\n", e.what());
+    }
     std::lock_guard guard(lock_);
     open_.erase(fd);
     close(fd);  // under the lock: StopAll never shuts down a number that was reused

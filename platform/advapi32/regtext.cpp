@@ -14,6 +14,9 @@ namespace {
 
 constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
 constexpr size_t kLineWidth = 80;  // regedit wraps hex data at this width
+// Windows' registry is at most 512 levels deep. A deeper section in a file is a bad line:
+// a tree nested that deep would be copied and freed by recursion past the stack's end.
+constexpr size_t kMaxDepth = 512;
 
 // Windows orders subkeys by their upper-case form.
 bool LessNoCase(std::u16string_view a, std::u16string_view b) {
@@ -228,6 +231,7 @@ bool ParseData(std::string_view s, Value& value) {
 Key* ParseSection(std::string_view line, Key& root, std::u16string_view rootName) {
   if (line.size() < 2 || line.back() != ']') return nullptr;
   std::u16string path = ToUtf16(line.substr(1, line.size() - 2));
+  if (static_cast<size_t>(std::count(path.begin(), path.end(), u'\\')) > kMaxDepth) return nullptr;
   Key* key = nullptr;
   size_t start = 0;
   while (true) {

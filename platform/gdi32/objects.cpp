@@ -60,6 +60,21 @@ COLORREF Bitmap::Pixel(LONG x, LONG y) const {
   return RGB(p[2], p[1], p[0]);
 }
 
+std::optional<std::vector<BYTE>> PackedDibOfFile(std::span<const BYTE> file) {
+  BITMAPFILEHEADER header;
+  BITMAPINFOHEADER info;
+  if (file.size() < sizeof header + sizeof info || file[0] != 'B' || file[1] != 'M') return std::nullopt;
+  std::memcpy(&header, file.data(), sizeof header);
+  std::memcpy(&info, file.data() + sizeof header, sizeof info);
+  // The pixels follow the header and colour table in a resource; a file may leave a gap.
+  size_t table = size_t{info.biSize} + size_t{info.biClrUsed} * sizeof(RGBQUAD);
+  if (header.bfOffBits > file.size() || header.bfOffBits < sizeof header || table > header.bfOffBits - sizeof header)
+    return std::nullopt;
+  std::vector<BYTE> dib(file.begin() + sizeof header, file.begin() + sizeof header + table);
+  dib.insert(dib.end(), file.begin() + header.bfOffBits, file.end());
+  return dib;
+}
+
 HBITMAP CreateBitmapFromDib(std::span<const BYTE> dib, bool dibSection, int width, int height) {
   BITMAPINFOHEADER info;
   auto bad = [] {
@@ -68,12 +83,14 @@ HBITMAP CreateBitmapFromDib(std::span<const BYTE> dib, bool dibSection, int widt
   };
   if (dib.size() < sizeof info) return bad();
   std::memcpy(&info, dib.data(), sizeof info);
-  LONG sourceHeight = info.biHeight < 0 ? -info.biHeight : info.biHeight;
+  // The height's sign only orders the rows; it is bounded before it is negated, since the
+  // most negative height has no positive counterpart.
   if (info.biSize < sizeof info || info.biSize > dib.size() || info.biCompression != BI_RGB ||
       (info.biBitCount != 24 && info.biBitCount != 32) || info.biWidth <= 0 || info.biWidth > kMaxSide ||
-      info.biHeight == 0 || sourceHeight > kMaxSide || width < 0 || height < 0 || width > kMaxSide ||
-      height > kMaxSide)
+      info.biHeight == 0 || info.biHeight < -kMaxSide || info.biHeight > kMaxSide || width < 0 || height < 0 ||
+      width > kMaxSide || height > kMaxSide)
     return bad();
+  const LONG sourceHeight = info.biHeight < 0 ? -info.biHeight : info.biHeight;
   size_t sourceStride = (static_cast<size_t>(info.biWidth) * info.biBitCount + 31) / 32 * 4;
   size_t pixelsAt = info.biSize + (info.biClrUsed ? info.biClrUsed * sizeof(RGBQUAD) : 0);
   if (pixelsAt > dib.size() || dib.size() - pixelsAt < sourceStride * static_cast<size_t>(sourceHeight))

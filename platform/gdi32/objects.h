@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -34,6 +35,10 @@ struct Bitmap : Object {
 };
 
 std::shared_ptr<Bitmap> LookupBitmap(HBITMAP handle);
+
+// The packed DIB of a .bmp file's bytes: the file without its BITMAPFILEHEADER and without
+// any gap between the colour table and the pixels. nullopt for a malformed file.
+std::optional<std::vector<BYTE>> PackedDibOfFile(std::span<const BYTE> file);
 
 // A bitmap from a packed DIB (BITMAPINFOHEADER and pixels; 24 or 32 bits, BI_RGB), as a
 // 32-bit device-dependent bitmap or as a DIB section of the DIB's depth, stretched to

@@ -53,5 +53,7 @@ struct Image {
 std::optional<Image> ReadImage(const std::string& hostPath);
 // The same for an open file, read where it is.
 std::optional<Image> ReadImage(int fd);
+// The same for a file's bytes in memory.
+std::optional<Image> ReadImage(std::span<const BYTE> file);
 
 }  // namespace zel

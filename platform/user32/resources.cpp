@@ -8,10 +8,12 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gdi32/objects.h"
 #include "kernel32/modules.h"
 #include "kernel32/paths.h"
+#include "user32/resources.h"
 #include "win/windows.h"
 
 namespace {
@@ -21,22 +23,9 @@ namespace {
 std::optional<std::u16string_view> FindString(HINSTANCE module, UINT id) {
   auto block = zel::ModuleResource(module, 6 /* RT_STRING */, (id >> 4) + 1);
   if (!block) return std::nullopt;
-  // Sixteen counted strings; skip to ours, checking every length against the block.
-  size_t at = 0;
-  for (UINT index = 0;; ++index) {
-    WORD length;
-    if (block->size() - at < sizeof length) break;
-    std::memcpy(&length, block->data() + at, sizeof length);
-    at += sizeof length;
-    if (block->size() - at < length * sizeof(WCHAR)) break;
-    if (index == (id & 15)) {
-      if (length == 0) break;
-      return std::u16string_view(reinterpret_cast<const char16_t*>(block->data() + at), length);
-    }
-    at += length * sizeof(WCHAR);
-  }
-  SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-  return std::nullopt;
+  auto text = zel::StringOfBlock(*block, id & 15);
+  if (!text) SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+  return text;
 }
 
 // The number a resource name stands for: MAKEINTRESOURCE, or "#123".
@@ -51,8 +40,8 @@ std::optional<DWORD> NameNumber(LPCWSTR name) {
   return value <= 0xFFFF ? std::optional<DWORD>(value) : std::nullopt;
 }
 
-// A .bmp file's packed DIB (the file without its BITMAPFILEHEADER).
-std::optional<std::string> DibFromFile(LPCWSTR path) {
+// A .bmp file's bytes, or nullopt with the last error set.
+std::optional<std::vector<BYTE>> ReadBmpFile(LPCWSTR path) {
   auto resolved = zel::ResolvePath(path);
   if (!resolved) return std::nullopt;
   FILE* f = std::fopen(resolved->host.c_str(), "rb");
@@ -60,33 +49,33 @@ std::optional<std::string> DibFromFile(LPCWSTR path) {
     SetLastError(zel::ErrorFromErrno(errno, resolved->host));
     return std::nullopt;
   }
-  std::string bytes;
-  char buffer[1 << 16];
+  std::vector<BYTE> bytes;
+  BYTE buffer[1 << 16];
   size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
   std::fclose(f);
-  BITMAPFILEHEADER header;
-  if (bytes.size() < sizeof header || bytes.compare(0, 2, "BM") != 0) {
-    SetLastError(ERROR_INVALID_DATA);
-    return std::nullopt;
-  }
-  std::memcpy(&header, bytes.data(), sizeof header);
-  // The pixels follow the header and colour table in a resource; a file may leave a gap.
-  BITMAPINFOHEADER info;
-  if (bytes.size() < sizeof header + sizeof info || header.bfOffBits > bytes.size()) {
-    SetLastError(ERROR_INVALID_DATA);
-    return std::nullopt;
-  }
-  std::memcpy(&info, bytes.data() + sizeof header, sizeof info);
-  size_t table = info.biSize + info.biClrUsed * sizeof(RGBQUAD);
-  if (header.bfOffBits < sizeof header || table > header.bfOffBits - sizeof header) {
-    SetLastError(ERROR_INVALID_DATA);
-    return std::nullopt;
-  }
-  return bytes.substr(sizeof header, table) + bytes.substr(header.bfOffBits);
+  return bytes;
 }
 
 }  // namespace
+
+std::optional<std::u16string_view> zel::StringOfBlock(std::span<const BYTE> block, UINT index) {
+  // Sixteen counted strings; skip to ours, checking every length against the block.
+  size_t at = 0;
+  for (UINT i = 0; i <= index; ++i) {
+    WORD length;
+    if (block.size() - at < sizeof length) return std::nullopt;
+    std::memcpy(&length, block.data() + at, sizeof length);
+    at += sizeof length;
+    if (block.size() - at < length * sizeof(WCHAR)) return std::nullopt;
+    if (i == index) {
+      if (length == 0) return std::nullopt;
+      return std::u16string_view(reinterpret_cast<const char16_t*>(block.data() + at), length);
+    }
+    at += length * sizeof(WCHAR);
+  }
+  return std::nullopt;
+}
 
 int WINAPI LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax) {
   if (!lpBuffer || cchBufferMax < 0) {
@@ -117,10 +106,14 @@ HANDLE WINAPI LoadImageW(HINSTANCE hInst, LPCWSTR name, UINT type, int cx, int c
   }
   bool dibSection = fuLoad & LR_CREATEDIBSECTION;
   if (fuLoad & LR_LOADFROMFILE) {
-    auto dib = DibFromFile(name);
-    if (!dib) return nullptr;
-    return zel::gdi::CreateBitmapFromDib(std::span(reinterpret_cast<const BYTE*>(dib->data()), dib->size()),
-                                         dibSection, cx, cy);
+    auto file = ReadBmpFile(name);
+    if (!file) return nullptr;
+    auto dib = zel::gdi::PackedDibOfFile(*file);
+    if (!dib) {
+      SetLastError(ERROR_INVALID_DATA);
+      return nullptr;
+    }
+    return zel::gdi::CreateBitmapFromDib(*dib, dibSection, cx, cy);
   }
   if (!hInst) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);  // no OEM images here

@@ -9,6 +9,7 @@
 
 #include "kernel32/image.h"
 #include "kernel32/paths.h"
+#include "version/version.h"
 #include "win/windows.h"
 #include "zel/text.h"
 
@@ -33,8 +34,9 @@ std::optional<std::vector<BYTE>> VersionRecord(LPCWSTR path) {
     SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
     return std::nullopt;
   }
-  auto data = image->resources->Data(*entry);
-  return std::vector<BYTE>(data.begin(), data.end());
+  auto record = zel::VersionRecordOf(image->resources->Data(*entry));
+  if (!record) SetLastError(ERROR_INVALID_DATA);
+  return record;
 }
 
 // One node of a version tree within `limit` bytes of memory, every field bounds-checked:
@@ -91,6 +93,14 @@ std::optional<Node> FindChild(const Node& parent, std::u16string_view key) {
 }
 
 }  // namespace
+
+std::optional<std::vector<BYTE>> zel::VersionRecordOf(std::span<const BYTE> resource) {
+  WORD length;
+  if (resource.size() < 3 * sizeof length) return std::nullopt;
+  std::memcpy(&length, resource.data(), sizeof length);
+  if (length < 3 * sizeof length || length > resource.size()) return std::nullopt;
+  return std::vector<BYTE>(resource.begin(), resource.end());
+}
 
 DWORD WINAPI GetFileVersionInfoSizeW(LPCWSTR lptstrFilename, LPDWORD lpdwHandle) {
   if (lpdwHandle) *lpdwHandle = 0;

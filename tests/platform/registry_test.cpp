@@ -426,6 +426,26 @@ TEST_F(Registry, DamagedFileIsReadButNeverOverwritten) {
   EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
 }
 
+// The registry is at most 512 levels deep; a file nesting deeper (which would overflow the
+// stack when the tree is freed) is damaged, and the rest of it is read.
+TEST_F(Registry, SectionsDeeperThanTheRegistryAreDamage) {
+  std::string deepest = "[HKEY_LOCAL_MACHINE", tooDeep = "[HKEY_LOCAL_MACHINE";
+  for (int i = 0; i < 512; ++i) deepest += "\\k";
+  for (int i = 0; i < 300000; ++i) tooDeep += "\\k";
+  const std::string header = "Windows Registry Editor Version 5.00\n\n";
+  zel::testing::WriteFile(systemReg(), header + deepest + "]\n\"Depth\"=dword:00000200\n");
+  std::u16string path = u"k";
+  for (int i = 1; i < 512; ++i) path += u"\\k";
+  EXPECT_EQ(Query(Open(HKEY_LOCAL_MACHINE, path.c_str()).get(), u"Depth").data, Dword(512));
+
+  zel::testing::WriteFile(systemReg(), header + tooDeep + "]\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE]\n@=\"read\"\n");
+  EXPECT_EQ(Query(Open(HKEY_LOCAL_MACHINE, u"SOFTWARE").get(), nullptr).data, Wide(u"read"));
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"k", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(Set(Open(HKEY_LOCAL_MACHINE, u"SOFTWARE", KEY_ALL_ACCESS).get(), u"New", REG_DWORD, Dword(1)),
+            ERROR_REGISTRY_CORRUPT);
+}
+
 TEST_F(Registry, AnotherProcessSeesCommittedChanges) {
   auto key = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Corvane\\CVLOGS");
   ASSERT_EQ(Set(key.get(), u"ValueKey", REG_SZ, Wide(u"before")), ERROR_SUCCESS);

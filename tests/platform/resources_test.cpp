@@ -193,6 +193,50 @@ TEST_F(ResourcesTest, BitmapsWithTheirPixels) {
   EXPECT_EQ(GetObjectW(reinterpret_cast<HANDLE>(0x4321), 0, nullptr), 0);
 }
 
+// A 1x1 24-bit .bmp file whose header fields the cases below spoil one at a time.
+std::string BmpFile(int32_t width, int32_t height, uint32_t offBits = 54, size_t pixelBytes = 4) {
+  BITMAPFILEHEADER file{};
+  file.bfType = 0x4D42;  // "BM"
+  file.bfOffBits = offBits;
+  BITMAPINFOHEADER info{};
+  info.biSize = sizeof info;
+  info.biWidth = width;
+  info.biHeight = height;
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  info.biCompression = BI_RGB;
+  std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
+  bytes.append(reinterpret_cast<const char*>(&info), sizeof info);
+  return bytes + std::string(pixelBytes, '\x7f');
+}
+
+TEST_F(ResourcesTest, MalformedBitmapFilesAreRefused) {
+  const std::string path = *zel::prefix::ToHost(u"C:\\Test\\bad.bmp");
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"the most negative height", BmpFile(1, INT32_MIN)},
+      {"a height beyond the largest bitmap", BmpFile(1, -16385)},
+      {"a negative width", BmpFile(-1, 1)},
+      {"pixels that end early", BmpFile(1, 2)},
+      {"pixels said to start past the end", BmpFile(1, 1, 4096)},
+      {"pixels said to start inside the header", BmpFile(1, 1, 20)},
+      {"not a bitmap", "MB" + BmpFile(1, 1).substr(2)},
+  };
+  for (const Case& c : cases) {
+    zel::testing::WriteFile(path, c.bytes);
+    SetLastError(0);
+    EXPECT_EQ(LoadImageW(nullptr, u"C:\\Test\\bad.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr) << c.what;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA)) << c.what;
+  }
+  // The file the cases spoil loads, top-down as well.
+  zel::testing::WriteFile(path, BmpFile(1, -1));
+  HANDLE good = LoadImageW(nullptr, u"C:\\Test\\bad.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
+  EXPECT_NE(good, nullptr);
+  DeleteObject(good);
+}
+
 struct VersionInfo {
   std::vector<BYTE> block;
   const VS_FIXEDFILEINFO* fixed = nullptr;
@@ -286,6 +330,27 @@ TEST_F(ResourcesTest, ObjcopySwapsTheResourceSection) {
   auto failed = zel::testing::RunProgram(zel::testing::BinPath("zel-rc"), {script, "--output", section});
   EXPECT_EQ(failed.exitCode, 1);
   EXPECT_EQ(failed.err, "zel-rc: " + script + ":4: string 1 twice\n");
+}
+
+// VerQueryValueW trusts the record's own length, so a record that claims more bytes than
+// its resource holds is refused rather than handed out in a buffer that short.
+TEST_F(ResourcesTest, AVersionRecordLongerThanItsResourceIsRefused) {
+  std::string section("ZELRSRC1", 8);
+  auto dword = [&](uint32_t v) { section.append(reinterpret_cast<const char*>(&v), 4); };
+  dword(1);
+  dword(0);
+  for (uint32_t field : {16u /* RT_VERSION */, 1u, 32u, 8u}) dword(field);
+  section.append("\x00\x02\0\0\0\0\0\0", 8);  // wLength 512, no value, an empty key
+  std::string blob = hostPath("long.bin");
+  zel::testing::WriteFile(blob, section);
+  std::string host = *zel::prefix::ToHost(u"C:\\Test\\ZelData.dll");
+  auto swapped = zel::testing::RunProgram(ZEL_OBJCOPY, {"--update-section", ".zelrsrc=" + blob, host, host + ".long"});
+  ASSERT_EQ(swapped.exitCode, 0) << swapped.err;
+  SetLastError(0);
+  EXPECT_EQ(GetFileVersionInfoSizeW(u"C:\\Test\\ZelData.dll.long", nullptr), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+  BYTE buffer[8];
+  EXPECT_FALSE(GetFileVersionInfoW(u"C:\\Test\\ZelData.dll.long", 0, sizeof buffer, buffer));
 }
 
 TEST_F(ResourcesTest, MessageBoxesCannotBeShownYet) {

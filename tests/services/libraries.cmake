@@ -4,4 +4,5 @@ find_package(SQLite3 REQUIRED)
 target_sources(test-${area} PRIVATE ${PROJECT_SOURCE_DIR}/tests/log/log_fixture.cpp)
 target_include_directories(test-${area} PRIVATE ${PROJECT_SOURCE_DIR}/tests/log)
 target_link_libraries(test-${area} PRIVATE zelincludes zelservices zelemail SQLite::SQLite3)
-add_dependencies(test-${area} zel-report-server zel-settings zel-mail zel-sign ZELSet RptSpam lumoplf zelres zel-rc)
+add_dependencies(test-${area} zel-report-server zel-settings zel-mail zel-sign ZELSet RptSpam lumoplf zelres zel-rc
+  zel-log zel-reg zel-prefix zel-debugview)

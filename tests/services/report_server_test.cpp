@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "report_server.h"
@@ -13,15 +14,23 @@
 namespace zel::testing {
 namespace {
 
-// Sends a raw request and returns the whole answer.
-std::string Exchange(int port, const std::string& request) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
+// A socket connected to the server, or -1.
+int Connect(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+  close(fd);
+  return -1;
+}
+
+// Sends a raw request and returns the whole answer.
+std::string Exchange(int port, const std::string& request) {
+  int fd = Connect(port);
   std::string answer;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+  if (fd >= 0) {
     send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     shutdown(fd, SHUT_WR);
     char buf[4096];
@@ -109,6 +118,38 @@ TEST_F(ReportServerTest, FailRefusesEveryReport) {
   auto lines = server.Stop();
   EXPECT_EQ(lines, (std::vector<std::string>{"refused 4 bytes for /submit/zel50.asp"}));
   EXPECT_TRUE(Files(dir()).empty());
+}
+
+// Senders that are slow, or send nothing at all, hold up no other sender's report.
+TEST_F(ReportServerTest, ASlowSenderDelaysNoOtherReport) {
+  ReportServer server(dir());
+  ASSERT_NE(server.port(), 0);
+  int silent = Connect(server.port());
+  int halfway = Connect(server.port());
+  ASSERT_GE(silent, 0);
+  ASSERT_GE(halfway, 0);
+  send(halfway, "POST /x HTTP/1.1\r\nContent-Le", 29, MSG_NOSIGNAL);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Exchange(server.port(), Post("spam")).substr(0, 12), "HTTP/1.1 200");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  // Stopping does not wait for the slow senders either.
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(server.Stop().size(), 1u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  close(silent);
+  close(halfway);
+}
+
+TEST_F(ReportServerTest, AReportThatCannotBeKeptIsAnErrorAndServingGoesOn) {
+  ReportServer server(dir());
+  ASSERT_NE(server.port(), 0);
+  std::filesystem::remove_all(dir());
+  EXPECT_EQ(Exchange(server.port(), Post("lost")).substr(0, 12), "HTTP/1.1 500");
+  std::filesystem::create_directories(dir());
+  EXPECT_EQ(Exchange(server.port(), Post("kept")).substr(0, 12), "HTTP/1.1 200");
+  server.Stop();
+  ASSERT_EQ(Files(dir()).size(), 1u);
+  EXPECT_EQ(ReadFile(dir() + "/" + Files(dir())[0]), "kept");
 }
 
 }  // namespace

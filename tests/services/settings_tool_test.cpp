@@ -34,6 +34,37 @@ TEST_F(SettingsToolTest, ReadsAndWritesRootAndUserValues) {
                                         "  UserSpamTag = [Pourriel \xc3\xa9] (8-bit text)\n");
 }
 
+// The add-in reads its switches as numbers: a switch written as text "0" would read as
+// on. Values the tool knows, or that exist, keep their type without --number.
+TEST_F(SettingsToolTest, ValuesKeepTheTypeTheProductReads) {
+  for (const char* name : {"UserAutoReportHamBody", "UserAutoReportHamHeaders", "UserAutoReportSpam",
+                           "UserSpamLocation", "OEPluginEnabled"}) {
+    auto set = Settings({"set", name, "0", "--user"});
+    EXPECT_EQ(set.exitCode, 0) << name << ": " << set.err;
+  }
+  EXPECT_EQ(Settings({"set", "GlobalSpamReportUri", "/42"}).exitCode, 0);
+  EXPECT_EQ(Settings({"set", "GlobalSpamReportUri", "7"}).exitCode, 0);  // stays text
+  EXPECT_EQ(Settings({"set", "Retries", "5", "--number"}).exitCode, 0);
+  EXPECT_EQ(Settings({"set", "Retries", "6"}).exitCode, 0);  // stays a number
+
+  std::string list = Settings({"list"}).out;
+  for (const char* line : {"  UserAutoReportHamBody = 0 (number)\n", "  UserAutoReportHamHeaders = 0 (number)\n",
+                           "  UserAutoReportSpam = 0 (number)\n", "  UserSpamLocation = 0 (number)\n",
+                           "  OEPluginEnabled = 0 (number)\n", "GlobalSpamReportUri = 7 (text)\n",
+                           "Retries = 6 (number)\n"})
+    EXPECT_NE(list.find(line), std::string::npos) << line << " in\n" << list;
+
+  // A number setting refuses what is no number, in one line, and keeps its value.
+  for (std::vector<std::string> args : {std::vector<std::string>{"set", "UserAutoReportHamBody", "off", "--user"},
+                                        std::vector<std::string>{"set", "Retries", "six"}}) {
+    auto refused = Settings(args);
+    EXPECT_EQ(refused.exitCode, 2) << args[1];
+    EXPECT_EQ(refused.err, "zel-settings: " + args[1] + ": not a 32-bit number: " + args[2] + "\n");
+  }
+  EXPECT_EQ(Settings({"get", "UserAutoReportHamBody", "--user"}).out, "0\n");
+  EXPECT_EQ(Settings({"get", "Retries"}).out, "6\n");
+}
+
 TEST_F(SettingsToolTest, RefusesWhatItCannotDo) {
   auto missing = Settings({"get", "NoSuchValue"});
   EXPECT_EQ(missing.exitCode, 1);

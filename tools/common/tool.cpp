@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -66,6 +67,16 @@ int Main(const char* name, int (*body)(int, char**), int argc, char** argv) {
   }
 }
 
+int Main(const char* name, std::string_view usage, int (*body)(int, char**), int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--help") {
+      std::printf("%.*s\n", static_cast<int>(usage.size()), usage.data());
+      return 0;
+    }
+  }
+  return Main(name, body, argc, argv);
+}
+
 unsigned long ParseNumber(std::string_view text, std::string_view what) {
   std::string s(text);
   if (s.empty()) throw UsageError{std::string(what) + ": empty number"};
@@ -76,6 +87,19 @@ unsigned long ParseNumber(std::string_view text, std::string_view what) {
   if (*end != 0 || errno != 0 || v > 0xFFFFFFFFull || (negative && v > 0x80000000ull))
     throw UsageError{std::string(what) + ": not a 32-bit number: " + s};
   return negative ? static_cast<unsigned long>(static_cast<uint32_t>(-static_cast<int64_t>(v))) : static_cast<unsigned long>(v);
+}
+
+std::vector<uint8_t> ParseHexBytes(std::string_view text) {
+  std::vector<uint8_t> data;
+  std::string digits;
+  for (char c : text) {
+    if (c == ',' || c == ' ' || c == ':') continue;
+    if (!std::isxdigit(static_cast<unsigned char>(c))) throw UsageError{"binary value: not a hex digit: '" + std::string(1, c) + "'"};
+    digits += c;
+  }
+  if (digits.size() % 2) throw UsageError{"binary value: odd number of hex digits"};
+  for (size_t i = 0; i < digits.size(); i += 2) data.push_back(static_cast<uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
+  return data;
 }
 
 }  // namespace zel::tool

@@ -2,6 +2,7 @@
 // of wide text as UTF-8.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,8 +33,14 @@ class Args {
 
 // Runs body, turning UsageError and other failures into one line on standard error.
 int Main(const char* name, int (*body)(int argc, char** argv), int argc, char** argv);
+// The same, answering --help anywhere on the line with the usage on standard output.
+int Main(const char* name, std::string_view usage, int (*body)(int argc, char** argv), int argc, char** argv);
 
 // Parses a whole decimal (or 0x hexadecimal) 32-bit number, else UsageError.
 unsigned long ParseNumber(std::string_view text, std::string_view what);
+
+// Parses bytes written as hexadecimal digits, two a byte, optionally separated by commas,
+// spaces or colons ("01,ff", "01 FF", "01ff"), else UsageError.
+std::vector<uint8_t> ParseHexBytes(std::string_view text);
 
 }  // namespace zel::tool

@@ -223,4 +223,6 @@ int Body(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return zel::tool::Main("zel-prefix", Body, argc, argv); }
+int main(int argc, char** argv) {
+  return zel::tool::Main("zel-prefix", "usage: zel-prefix create | show | restart", Body, argc, argv);
+}

@@ -31,9 +31,11 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   if (std::rename(temp.c_str(), path.c_str()) != 0) throw std::runtime_error(path + ": cannot be written");
 }
 
+constexpr const char* kUsage = "usage: zel-rc SCRIPT --output SECTION [--depfile FILE]";
+
 int Body(int argc, char** argv) {
   zel::tool::Args args(argc, argv, {"output", "depfile"}, {});
-  const std::string& script = args.need(0, "SCRIPT; usage: zel-rc SCRIPT --output SECTION [--depfile FILE]");
+  const std::string& script = args.need(0, "SCRIPT; " + std::string(kUsage));
   auto output = args.value("output");
   if (!output) throw zel::tool::UsageError{"missing --output SECTION"};
   zel::rc::Script parsed;
@@ -55,4 +57,4 @@ int Body(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return zel::tool::Main("zel-rc", Body, argc, argv); }
+int main(int argc, char** argv) { return zel::tool::Main("zel-rc", kUsage, Body, argc, argv); }

@@ -201,19 +201,6 @@ int Query(const KeyName& name, const std::vector<std::string>& rest) {
   return 0;
 }
 
-std::vector<BYTE> ParseBinary(const std::string& text) {
-  std::vector<BYTE> data;
-  std::string digits;
-  for (char c : text) {
-    if (c == ',' || c == ' ' || c == ':') continue;
-    if (!std::isxdigit(static_cast<unsigned char>(c))) throw UsageError{"binary value: not a hex digit: '" + std::string(1, c) + "'"};
-    digits += c;
-  }
-  if (digits.size() % 2) throw UsageError{"binary value: odd number of hex digits"};
-  for (size_t i = 0; i < digits.size(); i += 2) data.push_back(static_cast<BYTE>(std::stoul(digits.substr(i, 2), nullptr, 16)));
-  return data;
-}
-
 int Set(const KeyName& name, const std::vector<std::string>& rest, const std::string& typeName) {
   if (rest.size() < 2) throw UsageError{rest.empty() ? "missing NAME" : "missing VALUE"};
   if (rest.size() > 2) throw UsageError{"too many arguments"};
@@ -228,7 +215,7 @@ int Set(const KeyName& name, const std::vector<std::string>& rest, const std::st
     data = {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)};
   } else if (typeName == "binary") {
     type = REG_BINARY;
-    data = ParseBinary(rest[1]);
+    data = zel::tool::ParseHexBytes(rest[1]);
   } else {
     throw UsageError{"unknown type '" + typeName + "' (sz, expand_sz, dword or binary)"};
   }
@@ -312,4 +299,4 @@ int Body(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return zel::tool::Main("zel-reg", Body, argc, argv); }
+int main(int argc, char** argv) { return zel::tool::Main("zel-reg", kUsage, Body, argc, argv); }

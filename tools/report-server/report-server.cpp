@@ -2,6 +2,8 @@
 // the loopback interface only, keeps the body of every report it receives as one file in
 // a folder, byte for byte, and prints one line per report. With --fail it refuses every
 // report with an error answer, for trying what the add-in does when reporting fails.
+// Every connection is served by a thread of its own, so a slow sender delays nobody else;
+// a report that cannot be kept is answered with an error and the server goes on.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -10,25 +12,35 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
+#include "request.h"
 #include "tool.h"
 
 namespace {
 
 using zel::tool::UsageError;
 
+constexpr const char* kUsage = "usage: zel-report-server --port N --dir DIR [--fail]";
 constexpr size_t kMaxHeaderBytes = 64 * 1024;
 constexpr size_t kMaxBodyBytes = 64 * 1024 * 1024;
 constexpr int kIoTimeoutSeconds = 10;
+// Connections beyond this are answered at once with 503 instead of getting a thread.
+constexpr size_t kMaxConnections = 64;
 
 volatile std::sig_atomic_t gStop = 0;
 void OnSignal(int) { gStop = 1; }
@@ -77,66 +89,9 @@ bool ReadMore(int fd, std::string& buffer) {
   }
 }
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-struct Request {
-  std::string method;
-  std::string target;
-  std::optional<size_t> contentLength;
-  bool chunked = false;
-  bool expectContinue = false;
-  bool conflicting = false;
-};
-
-// The request line and the header fields of the head (without the blank line).
-std::optional<Request> ParseHead(std::string_view head) {
-  Request request;
-  size_t eol = head.find("\r\n");
-  std::string_view line = head.substr(0, eol);
-  size_t sp1 = line.find(' ');
-  size_t sp2 = sp1 == std::string_view::npos ? sp1 : line.find(' ', sp1 + 1);
-  if (sp2 == std::string_view::npos) return std::nullopt;
-  request.method = line.substr(0, sp1);
-  request.target = line.substr(sp1 + 1, sp2 - sp1 - 1);
-  if (line.substr(sp2 + 1).rfind("HTTP/1.", 0) != 0 || request.target.empty()) return std::nullopt;
-  while (eol != std::string_view::npos) {
-    size_t start = eol + 2;
-    eol = head.find("\r\n", start);
-    std::string_view field = head.substr(start, eol == std::string_view::npos ? std::string_view::npos : eol - start);
-    if (field.empty()) continue;
-    size_t colon = field.find(':');
-    if (colon == std::string_view::npos) return std::nullopt;
-    std::string name = Lower(Trim(field.substr(0, colon)));
-    std::string_view value = Trim(field.substr(colon + 1));
-    if (name == "content-length") {
-      if (value.empty() || value.size() > 12 || value.find_first_not_of("0123456789") != std::string_view::npos)
-        return std::nullopt;
-      size_t length = std::stoull(std::string(value));
-      if (request.contentLength && *request.contentLength != length) request.conflicting = true;
-      request.contentLength = length;
-    } else if (name == "transfer-encoding") {
-      request.chunked = true;
-    } else if (name == "expect" && Lower(value) == "100-continue") {
-      request.expectContinue = true;
-    }
-  }
-  return request;
-}
-
 // Keeps a body as the next report-NNNNNN.eml of the folder: written and synced under a
 // temporary name first, then linked to a name no other report has.
-std::string KeepReport(const std::filesystem::path& dir, std::string_view body, unsigned& counter) {
+std::string KeepReport(const std::filesystem::path& dir, std::string_view body, std::atomic<unsigned>& counter) {
   std::string tmp = (dir / ".report-XXXXXX").string();
   Fd fd(mkstemp(tmp.data()));
   if (fd.get() < 0) throw std::runtime_error("cannot create a file in " + dir.string() + ": " + std::strerror(errno));
@@ -167,7 +122,13 @@ std::string KeepReport(const std::filesystem::path& dir, std::string_view body, 
   }
 }
 
-void Serve(int client, const std::filesystem::path& dir, bool fail, unsigned& counter) {
+struct Service {
+  std::filesystem::path dir;
+  bool fail = false;
+  std::atomic<unsigned> counter{0};  // the last report number tried
+};
+
+void Serve(int client, Service& service) {
   timeval timeout{kIoTimeoutSeconds, 0};
   setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
   setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
@@ -180,12 +141,13 @@ void Serve(int client, const std::filesystem::path& dir, bool fail, unsigned& co
     // at once rather than waited on.
     if (buffer[0] < 'A' || buffer[0] > 'Z') return Answer(client, 400, "Bad Request");
   }
-  std::optional<Request> request = ParseHead(std::string_view(buffer).substr(0, headEnd));
+  auto request = zel::report::ParseRequestHead(std::string_view(buffer).substr(0, headEnd));
   if (!request || request->conflicting) return Answer(client, 400, "Bad Request");
   if (request->method != "POST") return Answer(client, 405, "Method Not Allowed");
   if (request->chunked || !request->contentLength) return Answer(client, 411, "Length Required");
   if (*request->contentLength > kMaxBodyBytes) return Answer(client, 413, "Content Too Large");
   const size_t length = *request->contentLength;
+  const bool fail = service.fail;
   if (request->expectContinue && !fail) SendAll(client, "HTTP/1.1 100 Continue\r\n\r\n");
   std::string body = buffer.substr(headEnd + 4);
   if (fail && !request->expectContinue) {
@@ -202,23 +164,76 @@ void Serve(int client, const std::filesystem::path& dir, bool fail, unsigned& co
     return Answer(client, 500, "Internal Server Error");
   }
   body.resize(length);
-  std::string file = KeepReport(dir, body, counter);
+  std::string file;
+  try {
+    file = KeepReport(service.dir, body, service.counter);
+  } catch (const std::runtime_error& e) {
+    std::fprintf(stderr, "zel-report-server: report of %zu bytes not kept: %s\n", length, e.what());
+    return Answer(client, 500, "Internal Server Error");
+  }
   std::printf("kept %s %zu bytes for %s\n", file.c_str(), body.size(), request->target.c_str());
   std::fflush(stdout);
   Answer(client, 200, "OK");
 }
 
+// The open connections, each served by a detached thread of its own. Stopping shuts them
+// all down, which ends any wait for a slow sender, and waits for their threads.
+class Connections {
+ public:
+  // Serves the accepted connection on a new thread; answers 503 when too many are open.
+  void Start(int fd, Service& service) {
+    {
+      std::lock_guard guard(lock_);
+      if (open_.size() < kMaxConnections) {
+        open_.insert(fd);
+        try {
+          std::thread([this, fd, &service] { Run(fd, service); }).detach();
+          return;
+        } catch (const std::system_error&) {  // no thread to be had: refused like one too many
+          open_.erase(fd);
+        }
+      }
+    }
+    Answer(fd, 503, "Service Unavailable");
+    close(fd);
+  }
+
+  void StopAll() {
+    std::unique_lock guard(lock_);
+    for (int fd : open_) shutdown(fd, SHUT_RDWR);
+    idle_.wait(guard, [this] { return open_.empty(); });
+  }
+
+ private:
+  void Run(int fd, Service& service) {
+    try {
+      Serve(fd, service);
+    } catch (const std::exception& e) {  // out of memory, say: this connection ends, the server goes on
+      std::fprintf(stderr, "zel-report-server: %s\n", e.what());
+    }
+    std::lock_guard guard(lock_);
+    open_.erase(fd);
+    close(fd);  // under the lock: StopAll never shuts down a number that was reused
+    idle_.notify_all();
+  }
+
+  std::mutex lock_;
+  std::condition_variable idle_;
+  std::set<int> open_;
+};
+
 int Body(int argc, char** argv) {
   zel::tool::Args args(argc, argv, {"port", "dir"}, {"fail"});
-  if (!args.positional().empty()) throw UsageError{"usage: zel-report-server --port N --dir DIR [--fail]"};
+  if (!args.positional().empty()) throw UsageError{kUsage};
   auto portText = args.value("port");
   auto dirText = args.value("dir");
-  if (!portText || !dirText) throw UsageError{"usage: zel-report-server --port N --dir DIR [--fail]"};
+  if (!portText || !dirText) throw UsageError{kUsage};
   unsigned long port = zel::tool::ParseNumber(*portText, "--port");
   if (port > 65535) throw UsageError{"--port: not a port number: " + *portText};
-  const bool fail = args.flag("fail");
-  std::filesystem::path dir(*dirText);
-  std::filesystem::create_directories(dir);
+  Service service;
+  service.fail = args.flag("fail");
+  service.dir = *dirText;
+  std::filesystem::create_directories(service.dir);
 
   Fd listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (listener.get() < 0) throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
@@ -241,19 +256,19 @@ int Body(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   std::fprintf(stderr, "zel-report-server: listening on http://127.0.0.1:%u%s, keeping reports in %s\n",
-               ntohs(address.sin_port), fail ? " (refusing every report)" : "", dir.string().c_str());
-  unsigned counter = 0;
+               ntohs(address.sin_port), service.fail ? " (refusing every report)" : "", service.dir.string().c_str());
+  Connections connections;
   while (!gStop) {
     pollfd pfd{listener.get(), POLLIN, 0};
     int ready = poll(&pfd, 1, 500);
     if (ready <= 0) continue;
-    Fd client(accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
-    if (client.get() < 0) continue;
-    Serve(client.get(), dir, fail, counter);
+    int client = accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC);
+    if (client >= 0) connections.Start(client, service);
   }
+  connections.StopAll();
   return 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return zel::tool::Main("zel-report-server", Body, argc, argv); }
+int main(int argc, char** argv) { return zel::tool::Main("zel-report-server", kUsage, Body, argc, argv); }

@@ -21,6 +21,9 @@ constexpr const char* kUsage =
 
 // Settings the product keeps as 8-bit text in the ANSI code page; other text is wide.
 const char16_t* const kNarrowTextSettings[] = {u"UserSpamTag"};
+// Settings the add-in reads as 32-bit numbers: a text "0" would read there as on.
+const char16_t* const kNumberSettings[] = {u"OEPluginEnabled", u"UserAutoReportHamBody", u"UserAutoReportHamHeaders",
+                                           u"UserAutoReportSpam", u"UserSpamLocation"};
 
 struct CloseNode {
   void operator()(ISettingsNode* node) const { node->Close(); }
@@ -156,14 +159,22 @@ void List(ISettingsNode* node, int depth) {
   }
 }
 
-bool IsNarrowText(ISettingsNode* node, const std::u16string& name) {
-  std::vector<BYTE> data;
-  DWORD type = 0;
-  if (ReadValue(node, name, &data, &type) && (type == ZELSET_TYPE_TEXT || type == ZELSET_TYPE_WIDE_TEXT))
-    return type == ZELSET_TYPE_TEXT;
-  for (const char16_t* known : kNarrowTextSettings)
+template <size_t N>
+bool IsOneOf(const char16_t* const (&names)[N], const std::u16string& name) {
+  for (const char16_t* known : names)
     if (zel::EqualsNoCase(known, name)) return true;
   return false;
+}
+
+// The type a new value gets: a value that exists keeps its type, the product's own
+// settings get theirs, other values are wide text.
+DWORD TypeToWrite(ISettingsNode* node, const std::u16string& name) {
+  std::vector<BYTE> data;
+  DWORD type = 0;
+  if (ReadValue(node, name, &data, &type)) return type;
+  if (IsOneOf(kNumberSettings, name)) return ZELSET_TYPE_NUMBER;
+  if (IsOneOf(kNarrowTextSettings, name)) return ZELSET_TYPE_TEXT;
+  return ZELSET_TYPE_WIDE_TEXT;
 }
 
 std::vector<BYTE> NarrowBytes(const std::u16string& text) {
@@ -179,6 +190,26 @@ std::vector<BYTE> NarrowBytes(const std::u16string& text) {
   }
   data.push_back(0);
   return data;
+}
+
+std::vector<BYTE> WideBytes(const std::u16string& text) {
+  std::vector<BYTE> data;
+  for (char16_t c : text) data.insert(data.end(), {BYTE(c), BYTE(c >> 8)});
+  data.insert(data.end(), {0, 0});
+  return data;
+}
+
+// The bytes of VALUE as a value of the given type; a UsageError when it cannot be one.
+std::vector<BYTE> ValueBytes(DWORD type, const std::string& name, const std::string& value) {
+  switch (type) {
+    case ZELSET_TYPE_NUMBER: {
+      DWORD v = static_cast<DWORD>(zel::tool::ParseNumber(value, name));
+      return {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)};
+    }
+    case ZELSET_TYPE_TEXT: return NarrowBytes(zel::ToUtf16(value));
+    case ZELSET_TYPE_WIDE_TEXT: return WideBytes(zel::ToUtf16(value));
+    default: return zel::tool::ParseHexBytes(value);  // as "get" shows a binary value
+  }
 }
 
 int Body(int argc, char** argv) {
@@ -207,21 +238,8 @@ int Body(int argc, char** argv) {
     Node user = target();
     ISettingsNode* node = user ? user.get() : root.get();
     std::u16string name = zel::ToUtf16(pos[1]);
-    std::vector<BYTE> data;
-    DWORD type;
-    if (args.flag("number")) {
-      DWORD v = static_cast<DWORD>(zel::tool::ParseNumber(pos[2], pos[1]));
-      data = {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)};
-      type = ZELSET_TYPE_NUMBER;
-    } else if (IsNarrowText(node, name)) {
-      data = NarrowBytes(zel::ToUtf16(pos[2]));
-      type = ZELSET_TYPE_TEXT;
-    } else {
-      std::u16string text = zel::ToUtf16(pos[2]);
-      for (char16_t c : text) data.insert(data.end(), {BYTE(c), BYTE(c >> 8)});
-      data.insert(data.end(), {0, 0});
-      type = ZELSET_TYPE_WIDE_TEXT;
-    }
+    const DWORD type = args.flag("number") ? ZELSET_TYPE_NUMBER : TypeToWrite(node, name);
+    std::vector<BYTE> data = ValueBytes(type, pos[1], pos[2]);
     if (DWORD rc = node->SetValue(name.c_str(), data.data(), static_cast<DWORD>(data.size()), type)) Fail(pos[1], rc);
     return 0;
   }
@@ -243,4 +261,4 @@ int Body(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return zel::tool::Main("zel-settings", Body, argc, argv); }
+int main(int argc, char** argv) { return zel::tool::Main("zel-settings", kUsage, Body, argc, argv); }

@@ -209,4 +209,4 @@ int Body(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return zel::tool::Main("zel-sign", Body, argc, argv); }
+int main(int argc, char** argv) { return zel::tool::Main("zel-sign", kUsage, Body, argc, argv); }

@@ -105,7 +105,8 @@ class DwTokenString {
 
 // Builds a text from pieces of one source text. While every piece follows the previous one
 // directly (or after exactly one space, for AddSpaced) the result is a substring of the
-// source; only pieces that are not adjacent make it copy.
+// source; only pieces that are not adjacent make it copy. The collector keeps its own
+// reference-counted copy of the source, so a temporary source cannot leave it dangling.
 class DwTextCollector {
  public:
   explicit DwTextCollector(const DwString& src);
@@ -120,7 +121,7 @@ class DwTextCollector {
  private:
   void StartCopy();
 
-  const DwString& m_src;
+  const DwString m_src;
   DWORD m_dwStart;
   DWORD m_dwLength;
   BOOL m_bCopied;

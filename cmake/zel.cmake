@@ -21,6 +21,7 @@ endfunction()
 function(zel_tool name)
   add_executable(zel-${name} ${ARGN})
   target_link_libraries(zel-${name} PRIVATE zelwin zeltools)
+  set_property(GLOBAL APPEND PROPERTY ZEL_TOOLS zel-${name})
 endfunction()
 
 # ---- DLLs, code signatures and resources ----

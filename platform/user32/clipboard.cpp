@@ -174,12 +174,17 @@ Opening& opening() {
   return *state;
 }
 
-// The caller holds opening().lock. FALSE with ERROR_CLIPBOARD_NOT_OPEN unless this thread
-// has the clipboard open.
-bool RequireOpen(const Opening& state) {
-  if (state.OpenedHere()) return true;
-  SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
-  return false;
+// Runs body(state) with this process's opening locked when this thread has the clipboard
+// open; otherwise answers `refused` with ERROR_CLIPBOARD_NOT_OPEN.
+template <class R, class F>
+R WhenOpen(R refused, F body) {
+  Opening& state = opening();
+  std::lock_guard guard(state.lock);
+  if (!state.OpenedHere()) {
+    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+    return refused;
+  }
+  return body(state);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -381,75 +386,69 @@ BOOL WINAPI OpenClipboard(HWND hWndNewOwner) {
 }
 
 BOOL WINAPI CloseClipboard() {
-  using namespace zel;
-  Opening& state = opening();
-  std::lock_guard guard(state.lock);
-  if (!RequireOpen(state)) return FALSE;
-  state.FreeBlocks();
-  close(state.fd);
-  state.fd = -1;
-  state.thread = 0;
-  state.window = nullptr;
-  return TRUE;
+  return zel::WhenOpen(FALSE, [](zel::Opening& state) {
+    state.FreeBlocks();
+    close(state.fd);
+    state.fd = -1;
+    state.thread = 0;
+    state.window = nullptr;
+    return TRUE;
+  });
 }
 
 BOOL WINAPI EmptyClipboard() {
-  using namespace zel;
-  Opening& state = opening();
-  std::lock_guard guard(state.lock);
-  if (!RequireOpen(state)) return FALSE;
-  std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator(ClipboardDir() + "/data", ignored)) fs::remove(entry.path(), ignored);
-  state.FreeBlocks();
-  WriteOwner(state.window);
-  return TRUE;
+  return zel::WhenOpen(FALSE, [](zel::Opening& state) {
+    std::error_code ignored;
+    for (const auto& entry : zel::fs::directory_iterator(zel::ClipboardDir() + "/data", ignored)) {
+      zel::fs::remove(entry.path(), ignored);
+    }
+    state.FreeBlocks();
+    zel::WriteOwner(state.window);
+    return TRUE;
+  });
 }
 
 // The system takes the block: it is freed when the clipboard is closed or its format is set
-// again. Unlike the documentation's remark, a clipboard opened without a window may be set
-// too, as Windows in fact allows.
+// again. A clipboard opened without a window may be set too: the documentation says it
+// fails, but Windows allows it and programs rely on that.
 HANDLE WINAPI SetClipboardData(UINT uFormat, HANDLE hMem) {
-  using namespace zel;
-  Opening& state = opening();
-  std::lock_guard guard(state.lock);
-  if (!RequireOpen(state)) return nullptr;
-  if (uFormat == 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  if (!hMem) {
-    SetLastError(ERROR_NOT_SUPPORTED);  // delayed rendering needs the owner's window messages
-    return nullptr;
-  }
-  auto bytes = BlockBytes(hMem);
-  if (!bytes) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
-  if (!WriteBytes(DataPath(uFormat), *bytes)) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
-  state.Keep(uFormat, hMem);
-  return hMem;
+  return zel::WhenOpen(HANDLE{}, [&](zel::Opening& state) -> HANDLE {
+    if (uFormat == 0) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    if (!hMem) {
+      SetLastError(ERROR_NOT_SUPPORTED);  // delayed rendering needs the owner's window messages
+      return nullptr;
+    }
+    auto bytes = zel::BlockBytes(hMem);
+    if (!bytes) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return nullptr;
+    }
+    if (!zel::WriteBytes(zel::DataPath(uFormat), *bytes)) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    state.Keep(uFormat, hMem);
+    return hMem;
+  });
 }
 
 // The block belongs to the clipboard and stays valid until it is closed; asked again for
 // the same format in the same opening, the same block is answered.
 HANDLE WINAPI GetClipboardData(UINT uFormat) {
-  using namespace zel;
-  Opening& state = opening();
-  std::lock_guard guard(state.lock);
-  if (!RequireOpen(state)) return nullptr;
-  if (auto kept = state.blocks.find(uFormat); kept != state.blocks.end()) return kept->second;
-  auto bytes = FormatBytes(uFormat);
-  if (!bytes) {
-    SetLastError(ERROR_NOT_FOUND);
-    return nullptr;
-  }
-  HGLOBAL block = BlockWith(*bytes);
-  if (block) state.Keep(uFormat, block);
-  return block;
+  return zel::WhenOpen(HANDLE{}, [&](zel::Opening& state) -> HANDLE {
+    if (auto kept = state.blocks.find(uFormat); kept != state.blocks.end()) return kept->second;
+    auto bytes = zel::FormatBytes(uFormat);
+    if (!bytes) {
+      SetLastError(ERROR_NOT_FOUND);
+      return nullptr;
+    }
+    HGLOBAL block = zel::BlockWith(*bytes);
+    if (block) state.Keep(uFormat, block);
+    return block;
+  });
 }
 
 BOOL WINAPI IsClipboardFormatAvailable(UINT format) {

@@ -191,16 +191,19 @@ R WhenOpen(R refused, F body) {
 // The owner: a window number and the process it belongs to. A process is named by its id
 // and its start time, so that a later process given the same id is not taken for it.
 
+// The start time of a running process; nullopt when it has ended (a zombie has too).
 std::optional<std::string> StartTimeOf(long pid) {
   auto stat = ReadBytes("/proc/" + std::to_string(pid) + "/stat");
   if (!stat) return std::nullopt;
-  // Fields after the command name (which may hold spaces) are separated by spaces; the
-  // start time is field 22, the 20th after the name.
+  // Fields after the command name (which may hold spaces) are separated by spaces: the
+  // state is the first of them, the start time (field 22) the 20th.
   size_t close = stat->rfind(')');
   if (close == std::string::npos) return std::nullopt;
   std::istringstream fields(stat->substr(close + 2));
-  std::string field;
-  for (int i = 0; i < 20 && fields >> field; ++i) {
+  std::string state, field;
+  fields >> state;
+  if (state == "Z" || state == "X") return std::nullopt;
+  for (int i = 1; i < 20 && fields >> field; ++i) {
   }
   return fields ? std::optional(field) : std::nullopt;
 }

@@ -87,8 +87,11 @@ void Thread::Run() {
 
 void* ThreadMain(void* argument) {
   // Take over the reference that CreateThread passed; it lives until the thread is gone.
-  std::shared_ptr<Thread> self(std::move(*static_cast<std::shared_ptr<Thread>*>(argument)));
-  delete static_cast<std::shared_ptr<Thread>*>(argument);
+  std::shared_ptr<Thread> self;
+  {
+    std::unique_ptr<std::shared_ptr<Thread>> handed(static_cast<std::shared_ptr<Thread>*>(argument));
+    self = std::move(*handed);
+  }
   self->Run();
   return nullptr;
 }
@@ -104,8 +107,8 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwSt
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  // Nothing here starts a thread suspended, and a POSIX thread cannot be held before its
-  // first instruction without a gate in every thread; refused rather than run early.
+  // No caller starts a thread suspended, and a POSIX thread cannot be held before its
+  // first instruction without a gate in every thread: refused rather than run early.
   if (dwCreationFlags & CREATE_SUSPENDED) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return nullptr;
@@ -121,15 +124,15 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwSt
     size_t size = std::max<size_t>(dwStackSize, PTHREAD_STACK_MIN);
     pthread_attr_setstacksize(&attr, (size + page - 1) / page * page);
   }
-  auto* argument = new std::shared_ptr<Thread>(thread);
+  auto argument = std::make_unique<std::shared_ptr<Thread>>(thread);
   pthread_t id;
-  int rc = pthread_create(&id, &attr, zel::ThreadMain, argument);
+  int rc = pthread_create(&id, &attr, zel::ThreadMain, argument.get());
   pthread_attr_destroy(&attr);
   if (rc != 0) {
-    delete argument;
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
+  static_cast<void>(argument.release());  // the new thread owns it now
   // The id is known once the thread runs; the caller gets it before CreateThread returns,
   // as on Windows, so that it may post to the thread at once.
   if (lpThreadId) *lpThreadId = thread->Id();

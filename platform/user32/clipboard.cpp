@@ -411,8 +411,8 @@ BOOL WINAPI EmptyClipboard() {
   });
 }
 
-// The system takes the block: it is freed when the clipboard is closed or its format is set
-// again. A clipboard opened without a window may be set too: the documentation says it
+// The system takes the block: it is freed when the clipboard is closed or emptied or its
+// format is set again. A clipboard opened without a window may be set too: the documentation says it
 // fails, but Windows allows it and programs rely on that.
 HANDLE WINAPI SetClipboardData(UINT uFormat, HANDLE hMem) {
   return zel::WhenOpen(HANDLE{}, [&](zel::Opening& state) -> HANDLE {

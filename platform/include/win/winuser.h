@@ -132,10 +132,11 @@ BOOL WINAPI OpenClipboard(HWND hWndNewOwner);
 BOOL WINAPI CloseClipboard();
 BOOL WINAPI EmptyClipboard();
 // hMem must be a global memory block (delayed rendering, a null hMem, is refused with
-// ERROR_NOT_SUPPORTED); the bytes are stored at once and the block is freed at
-// CloseClipboard. Contents outlive the process that set them.
+// ERROR_NOT_SUPPORTED); the bytes are stored at once and the block is freed when the
+// clipboard is closed or emptied or the format set again. Contents outlive the process
+// that set them.
 HANDLE WINAPI SetClipboardData(UINT uFormat, HANDLE hMem);
-// A moveable global block with the bytes, owned by the clipboard until CloseClipboard.
+// A moveable global block with the bytes, owned by the clipboard until it is closed.
 // CF_TEXT, CF_OEMTEXT and CF_UNICODETEXT are converted from one another. A format the
 // clipboard lacks gives null with ERROR_NOT_FOUND.
 HANDLE WINAPI GetClipboardData(UINT uFormat);

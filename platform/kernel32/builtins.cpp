@@ -35,7 +35,9 @@ ZEL_WEAK(SHGetFolderPathW) ZEL_WEAK(GetModuleHandleExW) ZEL_WEAK(FindResourceW) 
 ZEL_WEAK(LockResource) ZEL_WEAK(SizeofResource) ZEL_WEAK(FreeResource)
 ZEL_WEAK(LoadStringW) ZEL_WEAK(LoadImageW) ZEL_WEAK(LoadBitmapW) ZEL_WEAK(MessageBoxW) ZEL_WEAK(GetObjectW)
 ZEL_WEAK(DeleteObject) ZEL_WEAK(GetDIBits) ZEL_WEAK(GetFileVersionInfoSizeW) ZEL_WEAK(GetFileVersionInfoW)
-ZEL_WEAK(VerQueryValueW) ZEL_WEAK(WinVerifyTrust)
+ZEL_WEAK(VerQueryValueW) ZEL_WEAK(WinVerifyTrust) ZEL_WEAK(CreateThread) ZEL_WEAK(ExitThread)
+ZEL_WEAK(GetExitCodeThread) ZEL_WEAK(GlobalAlloc) ZEL_WEAK(GlobalReAlloc) ZEL_WEAK(GlobalLock) ZEL_WEAK(GlobalUnlock)
+ZEL_WEAK(GlobalSize) ZEL_WEAK(GlobalFlags) ZEL_WEAK(GlobalFree)
 
 namespace zel {
 namespace {
@@ -71,7 +73,10 @@ const BuiltinExport kKernel32[] = {
     ZEL_EXPORT(WritePrivateProfileStructA, 80), ZEL_EXPORT(lstrcmpiA, 81), ZEL_EXPORT(lstrcmpiW, 82),
     ZEL_EXPORT(lstrlenA, 83), ZEL_EXPORT(lstrlenW, 84), ZEL_EXPORT(GetModuleHandleExW, 85),
     ZEL_EXPORT(FindResourceW, 86), ZEL_EXPORT(LoadResource, 87), ZEL_EXPORT(LockResource, 88),
-    ZEL_EXPORT(SizeofResource, 89), ZEL_EXPORT(FreeResource, 90),
+    ZEL_EXPORT(SizeofResource, 89), ZEL_EXPORT(FreeResource, 90), ZEL_EXPORT(CreateThread, 91),
+    ZEL_EXPORT(ExitThread, 92), ZEL_EXPORT(GetExitCodeThread, 93), ZEL_EXPORT(GlobalAlloc, 94),
+    ZEL_EXPORT(GlobalReAlloc, 95), ZEL_EXPORT(GlobalLock, 96), ZEL_EXPORT(GlobalUnlock, 97),
+    ZEL_EXPORT(GlobalSize, 98), ZEL_EXPORT(GlobalFlags, 99), ZEL_EXPORT(GlobalFree, 100),
 };
 
 const BuiltinExport kShell32[] = {

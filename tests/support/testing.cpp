@@ -29,6 +29,21 @@ void PrefixTest::TearDown() {
   unsetenv("ZEL_PREFIX");
 }
 
+char Child::Read(int fd) {
+  char c = 0;
+  return read(fd, &c, 1) == 1 ? c : 0;
+}
+
+void Child::Write(int fd, char c) { EXPECT_EQ(write(fd, &c, 1), 1); }
+
+int Child::Join() {
+  close(toChild);
+  close(fromChild);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 std::string BinPath(const std::string& name) {
   const char* bin = std::getenv("ZEL_BIN");
   if (bin) return std::string(bin) + "/" + name;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include "corpus.h"
 
@@ -49,6 +51,37 @@ class CorpusTest : public ::testing::Test {
  private:
   std::vector<std::string> failures_;
   size_t failureCount_ = 0;
+};
+
+// A forked child process and a pipe in each direction, for steps in lock-step with the
+// parent. The child runs body(in, out) and exits with its result.
+struct Child {
+  pid_t pid = -1;
+  int toChild = -1, fromChild = -1;
+
+  template <class F>
+  static Child Start(F body) {
+    int down[2], up[2];
+    EXPECT_EQ(pipe(down), 0);
+    EXPECT_EQ(pipe(up), 0);
+    Child child;
+    child.pid = fork();
+    if (child.pid == 0) {
+      close(down[1]);
+      close(up[0]);
+      _exit(body(down[0], up[1]));
+    }
+    close(down[0]);
+    close(up[1]);
+    child.toChild = down[1];
+    child.fromChild = up[0];
+    return child;
+  }
+  // One byte; 0 when the other side has gone.
+  static char Read(int fd);
+  static void Write(int fd, char c);
+  // The child's exit code, -1 when killed.
+  int Join();
 };
 
 std::string ReadFile(const std::string& hostPath);

@@ -13,6 +13,20 @@ void WINAPI SetLastError(DWORD dwErrCode);
 DWORD WINAPI GetCurrentProcessId();
 DWORD WINAPI GetCurrentThreadId();
 HANDLE WINAPI GetCurrentProcess();
+
+typedef DWORD(WINAPI* PTHREAD_START_ROUTINE)(LPVOID lpThreadParameter);
+typedef PTHREAD_START_ROUTINE LPTHREAD_START_ROUTINE;
+#define CREATE_SUSPENDED 0x00000004
+#define STACK_SIZE_PARAM_IS_A_RESERVATION 0x00010000
+#define STILL_ACTIVE 259
+// The thread's id is stored before the call returns. CREATE_SUSPENDED is refused with
+// ERROR_NOT_SUPPORTED; the thread's handle is signalled when the thread ends.
+HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwStackSize,
+                           LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter, DWORD dwCreationFlags,
+                           LPDWORD lpThreadId);
+// Ends the calling thread; its stack is unwound (destructors run) on the way out.
+void WINAPI ExitThread(DWORD dwExitCode);
+BOOL WINAPI GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode);
 void WINAPI Sleep(DWORD dwMilliseconds);
 DWORD WINAPI GetTickCount();
 ULONGLONG WINAPI GetTickCount64();
@@ -244,6 +258,33 @@ BOOL WINAPI HeapFree(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem);
 SIZE_T WINAPI HeapSize(HANDLE hHeap, DWORD dwFlags, LPCVOID lpMem);
 HANDLE WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes);
 HANDLE WINAPI LocalFree(HANDLE hMem);
+
+// Global memory: a fixed block's handle is its address; a moveable block's handle is a
+// value of its own that GlobalLock turns into the address (and counts). Handles that
+// these functions did not hand out are refused with ERROR_INVALID_HANDLE.
+#define GMEM_FIXED 0x0000
+#define GMEM_MOVEABLE 0x0002
+#define GMEM_NOCOMPACT 0x0010
+#define GMEM_NODISCARD 0x0020
+#define GMEM_ZEROINIT 0x0040
+#define GMEM_MODIFY 0x0080
+#define GMEM_DISCARDABLE 0x0100
+#define GMEM_DDESHARE 0x2000
+#define GMEM_SHARE 0x2000
+#define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
+#define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
+#define GMEM_DISCARDED 0x4000
+#define GMEM_LOCKCOUNT 0x00FF
+#define GMEM_INVALID_HANDLE 0x8000
+HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes);
+// GMEM_MODIFY is not supported (ERROR_INVALID_PARAMETER). A fixed or locked block moves
+// only with GMEM_MOVEABLE; without it, it can shrink but not grow (ERROR_NOT_ENOUGH_MEMORY).
+HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags);
+LPVOID WINAPI GlobalLock(HGLOBAL hMem);
+BOOL WINAPI GlobalUnlock(HGLOBAL hMem);
+SIZE_T WINAPI GlobalSize(HGLOBAL hMem);
+UINT WINAPI GlobalFlags(HGLOBAL hMem);
+HGLOBAL WINAPI GlobalFree(HGLOBAL hMem);
 
 // ---- strings ----
 int WINAPI lstrlenW(LPCWSTR lpString);

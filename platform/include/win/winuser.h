@@ -103,3 +103,43 @@ HBITMAP WINAPI LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName);
 
 // Until the desktop exists no box can be shown: returns 0 with ERROR_CALL_NOT_IMPLEMENTED.
 int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);
+
+// ---- the clipboard (one for every process of the prefix) ----
+#define CF_TEXT 1
+#define CF_BITMAP 2
+#define CF_METAFILEPICT 3
+#define CF_SYLK 4
+#define CF_DIF 5
+#define CF_TIFF 6
+#define CF_OEMTEXT 7
+#define CF_DIB 8
+#define CF_PALETTE 9
+#define CF_PENDATA 10
+#define CF_RIFF 11
+#define CF_WAVE 12
+#define CF_UNICODETEXT 13
+#define CF_ENHMETAFILE 14
+#define CF_HDROP 15
+#define CF_LOCALE 16
+
+// The same name, compared ignoring case, gives the same number (0xC000 and above) in every
+// process of the prefix, for the prefix's life.
+UINT WINAPI RegisterClipboardFormatW(LPCWSTR lpszFormat);
+int WINAPI GetClipboardFormatNameW(UINT format, LPWSTR lpszFormatName, int cchMaxCount);
+// One opener at a time across the prefix; another fails with ERROR_ACCESS_DENIED until it
+// closes the clipboard or its process ends. Window handles are kept as given.
+BOOL WINAPI OpenClipboard(HWND hWndNewOwner);
+BOOL WINAPI CloseClipboard();
+BOOL WINAPI EmptyClipboard();
+// hMem must be a global memory block (delayed rendering, a null hMem, is refused with
+// ERROR_NOT_SUPPORTED); the bytes are stored at once and the block is freed when the
+// clipboard is closed or emptied or the format set again. Contents outlive the process
+// that set them.
+HANDLE WINAPI SetClipboardData(UINT uFormat, HANDLE hMem);
+// A moveable global block with the bytes, owned by the clipboard until it is closed.
+// CF_TEXT, CF_OEMTEXT and CF_UNICODETEXT are converted from one another. A format the
+// clipboard lacks gives null with ERROR_NOT_FOUND.
+HANDLE WINAPI GetClipboardData(UINT uFormat);
+BOOL WINAPI IsClipboardFormatAvailable(UINT format);
+// The window that last emptied the clipboard; null when none was given or its process ended.
+HWND WINAPI GetClipboardOwner();

@@ -83,48 +83,47 @@ void InitShared(Shared* shared) {
 
 // Maps the prefix's desktop, making it when no process uses it. Every process holds a
 // shared flock on it; an exclusive one that succeeds means that whatever is there was left
-// by processes that have all ended, and it is started afresh.
+// by processes that have all ended, and it is started afresh. The lock is held on a
+// descriptor of its own: a mapping keeps the descriptor it was made from open, which
+// would keep the lock after the process leaves.
 bool MapDesktop(Desktop& d) {
   d.shmName = "/zel-" + prefix::Tag() + "-desktop";
   d.lockPath = prefix::StateDir() + "/desktop.lock";
   int lock = open(d.lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lock < 0) return false;
   flock(lock, LOCK_EX);
-  bool ok = false;
   int fd = shm_open(d.shmName.c_str(), O_RDWR | O_CREAT, 0600);
-  if (fd >= 0) {
-    bool fresh = flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if (fresh) ok = ftruncate(fd, 0) == 0 && ftruncate(fd, sizeof(Shared)) == 0;
-    else ok = true;
-    void* memory = ok ? mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
-    if (memory != MAP_FAILED) {
-      d.shared = static_cast<Shared*>(memory);
-      if (fresh) InitShared(d.shared);
-      flock(fd, LOCK_SH);
-      d.fd = fd;
-    } else {
-      ok = false;
-      close(fd);
-    }
+  int mapFd = fd >= 0 ? shm_open(d.shmName.c_str(), O_RDWR, 0600) : -1;
+  bool fresh = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+  bool ok = mapFd >= 0 && (!fresh || (ftruncate(fd, 0) == 0 && ftruncate(fd, sizeof(Shared)) == 0));
+  void* memory = ok ? mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED, mapFd, 0) : MAP_FAILED;
+  if (mapFd >= 0) close(mapFd);
+  if (memory != MAP_FAILED) {
+    d.shared = static_cast<Shared*>(memory);
+    if (fresh) InitShared(d.shared);
+    flock(fd, LOCK_SH);
+    d.fd = fd;
+  } else if (fd >= 0) {
+    close(fd);
   }
   close(lock);
-  return ok && d.shared->magic == kMagic;
+  return d.shared && d.shared->magic == kMagic;
 }
 
-// The last process to leave takes the shared memory with it.
+// The last process to leave takes the shared memory with it. A prefix that was removed
+// has no lock file left (and is not re-created for it); nobody can be joining its desktop
+// then, so the test needs no lock.
 void LeaveDesktop(Desktop& d) {
-  int lock = open(d.lockPath.c_str(), O_RDWR | O_CLOEXEC);  // never re-creates a removed prefix
-  if (lock < 0) return;
-  if (flock(lock, LOCK_EX) == 0) {
-    close(d.fd);
-    d.fd = -1;
-    int fresh = shm_open(d.shmName.c_str(), O_RDWR, 0600);
-    if (fresh >= 0) {
-      if (flock(fresh, LOCK_EX | LOCK_NB) == 0) shm_unlink(d.shmName.c_str());
-      close(fresh);
-    }
+  int lock = open(d.lockPath.c_str(), O_RDWR | O_CLOEXEC);
+  if (lock >= 0) flock(lock, LOCK_EX);
+  close(d.fd);
+  d.fd = -1;
+  int fresh = shm_open(d.shmName.c_str(), O_RDWR, 0600);
+  if (fresh >= 0) {
+    if (flock(fresh, LOCK_EX | LOCK_NB) == 0) shm_unlink(d.shmName.c_str());
+    close(fresh);
   }
-  close(lock);
+  if (lock >= 0) close(lock);
 }
 
 struct Current {

@@ -27,7 +27,7 @@
 namespace zel::desktop {
 namespace {
 
-constexpr uint32_t kMagic = 0x4b53445a;  // "ZDSK"
+constexpr uint32_t kMagic = 0x4b53445a + sizeof(Shared);  // "ZDSK", and the layout
 
 // The start time of a running process in clock ticks since boot (field 22 of its stat
 // line), or 0 when it does not run or is a zombie.
@@ -209,6 +209,9 @@ void FreeThread(Shared& shared, uint32_t slot) {
       s.fromThread = kNoSlot;
     }
   }
+  // Hooks end with the thread that set them.
+  for (HookEntry& h : shared.hooks)
+    if (h.handle && h.pid == t.pid && h.tid == t.tid) h.handle = 0;
   t.tid = 0;
   t.pid = 0;
   t.postedHead = t.postedCount = t.sentHead = t.sentCount = 0;
@@ -283,6 +286,8 @@ void SweepDead(Shared& shared) {
     if (w.hwnd && isDead(w.pid)) FreeWindow(shared, w);
   for (uint32_t i = 0; i < kMaxThreads; ++i)
     if (shared.threads[i].tid && isDead(shared.threads[i].pid)) FreeThread(shared, i);
+  for (HookEntry& h : shared.hooks)
+    if (h.handle && isDead(h.pid)) h.handle = 0;
   for (SendEntry& s : shared.sends)
     if (s.state != kFree && isDead(s.fromPid)) s.state = s.state == kTaken ? kAbandoned : kFree;
 }

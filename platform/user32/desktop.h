@@ -92,6 +92,20 @@ struct SendEntry {
   alignas(8) unsigned char payload[kPayloadBytes];
 };
 
+// A hook as every process sees it. A global hook's procedure is found in another process
+// by loading `module` and adding `delta` to the address of its export `symbol`.
+constexpr uint32_t kMaxHooks = 64;
+struct HookEntry {
+  uint32_t handle;  // 0: free; larger numbers are newer
+  int32_t type;
+  uint32_t pid, tid;   // the installing thread
+  uint32_t targetTid;  // 0: every thread
+  uint64_t proc;       // the address in the installing process
+  int64_t delta;
+  char symbol[256];
+  char16_t module[MAX_PATH];
+};
+
 struct Shared {
   uint32_t magic;
   pthread_mutex_t lock;
@@ -103,6 +117,8 @@ struct Shared {
   WindowEntry windows[kMaxWindows];
   ThreadEntry threads[kMaxThreads];
   SendEntry sends[kMaxSends];
+  uint32_t hookSerial;
+  HookEntry hooks[kMaxHooks];
 };
 
 // The shared block, locked for the guard's lifetime. A holder that died is noticed here,

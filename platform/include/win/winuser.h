@@ -444,3 +444,21 @@ HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName);
 #define HCBT_KEYSKIPPED 7
 #define HCBT_SYSCOMMAND 8
 #define HCBT_SETFOCUS 9
+
+typedef LRESULT(CALLBACK* HOOKPROC)(int code, WPARAM wParam, LPARAM lParam);
+
+typedef struct tagCBT_CREATEWNDW {
+  LPCREATESTRUCTW lpcs;
+  HWND hwndInsertAfter;
+} CBT_CREATEWNDW, *LPCBT_CREATEWNDW;
+
+// WH_CBT only (others: ERROR_INVALID_HOOK_FILTER). dwThreadId 0 hooks every thread of every
+// process of the desktop and needs the module that holds lpfn (ERROR_HOOK_NEEDS_HMOD);
+// another process loads that module, through LoadLibraryW, when it next creates a window,
+// and calls the procedure there. The procedure must be at or after an exported symbol of
+// its module (any exported function before it in the file will do).
+HHOOK WINAPI SetWindowsHookExW(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD dwThreadId);
+// Calls the next procedure of the chain that is running on this thread; 0 at its end.
+LRESULT WINAPI CallNextHookEx(HHOOK hhk, int nCode, WPARAM wParam, LPARAM lParam);
+// Stops the calls in every process; ERROR_INVALID_HOOK_HANDLE for an unknown hook.
+BOOL WINAPI UnhookWindowsHookEx(HHOOK hhk);

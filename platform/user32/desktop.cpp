@@ -137,6 +137,17 @@ Current& current() {
 
 void RegisterProcess(Shared& shared);
 
+// A forked child lets go of its parent's hold on the desktop: the descriptor (and with it
+// the lock) is shared with the parent, and a copy kept by a child that outlives the
+// parent's use of the desktop would keep the last process to leave from removing it.
+[[maybe_unused]] const int kDropDesktopInChild = pthread_atfork(nullptr, nullptr, [] {
+  Desktop* d = current().desktop;  // no lock: the child has one thread, and the lock may be a copy held
+  if (d && d->fd >= 0) {
+    close(d->fd);
+    d->fd = -1;
+  }
+});
+
 // The desktop of the process's prefix; a forked child or a process pointed at another
 // prefix starts with no windows of its own there.
 Desktop& TheDesktop() {

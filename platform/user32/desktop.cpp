@@ -129,6 +129,7 @@ void LeaveDesktop(Desktop& d) {
 struct Current {
   std::mutex lock;
   Desktop* desktop = nullptr;
+  std::vector<std::unique_ptr<Desktop>> all;  // the current one and those left behind
 };
 Current& current() {
   static Current* c = new Current;  // never destroyed: used until exit
@@ -158,7 +159,7 @@ Desktop& TheDesktop() {
   Desktop* d = c.desktop;
   if (d && d->pid == pid && d->root == root) return *d;
   if (d && d->pid == pid && d->fd >= 0) LeaveDesktop(*d);
-  d = new Desktop;  // never freed, see Desktop
+  d = c.all.emplace_back(std::make_unique<Desktop>()).get();
   d->root = root;
   d->pid = pid;
   if (!MapDesktop(*d)) {

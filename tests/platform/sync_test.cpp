@@ -28,43 +28,7 @@ auto OnOtherThread(F body) {
   return result;
 }
 
-// A child process and a pipe in each direction, for steps in lock-step with the parent.
-struct Child {
-  pid_t pid = -1;
-  int toChild = -1, fromChild = -1;
-
-  template <class F>
-  static Child Start(F body) {
-    int down[2], up[2];
-    EXPECT_EQ(pipe(down), 0);
-    EXPECT_EQ(pipe(up), 0);
-    Child child;
-    child.pid = fork();
-    if (child.pid == 0) {
-      close(down[1]);
-      close(up[0]);
-      _exit(body(down[0], up[1]));
-    }
-    close(down[0]);
-    close(up[1]);
-    child.toChild = down[1];
-    child.fromChild = up[0];
-    return child;
-  }
-  static char Read(int fd) {
-    char c = 0;
-    return read(fd, &c, 1) == 1 ? c : 0;
-  }
-  static void Write(int fd, char c) { EXPECT_EQ(write(fd, &c, 1), 1); }
-  // The child's exit code, -1 when killed.
-  int Join() {
-    close(toChild);
-    close(fromChild);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-};
+using zel::testing::Child;
 
 // Each case runs once on an unnamed and once on a named mutex.
 class MutexKinds : public Sync, public ::testing::WithParamInterface<const char16_t*> {};

@@ -5,6 +5,10 @@
 
 #include "corpus.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -49,6 +53,58 @@ class CorpusTest : public ::testing::Test {
  private:
   std::vector<std::string> failures_;
   size_t failureCount_ = 0;
+};
+
+// A forked child process and a pipe each way, for steps in lock-step with the test. The
+// child runs `body(in, out)` and exits with its result.
+struct Child {
+  pid_t pid = -1;
+  int toChild = -1, fromChild = -1;
+
+  template <class F>
+  static Child Start(F body) {
+    int down[2], up[2];
+    EXPECT_EQ(pipe(down), 0);
+    EXPECT_EQ(pipe(up), 0);
+    Child child;
+    child.pid = fork();
+    if (child.pid == 0) {
+      close(down[1]);
+      close(up[0]);
+      _exit(body(down[0], up[1]));
+    }
+    close(down[0]);
+    close(up[1]);
+    child.toChild = down[1];
+    child.fromChild = up[0];
+    return child;
+  }
+  // One character; 0 when the other side has gone.
+  static char Read(int fd) {
+    char c = 0;
+    return read(fd, &c, 1) == 1 ? c : 0;
+  }
+  // A value of a plain type; false when the other side has gone.
+  template <class T>
+  static bool Read(int fd, T& value) {
+    return read(fd, &value, sizeof value) == static_cast<ssize_t>(sizeof value);
+  }
+  template <class T>
+  static void Write(int fd, const T& value) {
+    EXPECT_EQ(write(fd, &value, sizeof value), static_cast<ssize_t>(sizeof value));
+  }
+  // The child's exit code, -1 when killed.
+  int Join() {
+    close(toChild);
+    close(fromChild);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  int Kill() {
+    kill(pid, SIGKILL);
+    return Join();
+  }
 };
 
 std::string ReadFile(const std::string& hostPath);

@@ -2,10 +2,6 @@
 // records what it receives, and child processes in lock-step with the test.
 #pragma once
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <mutex>
 #include <string>
 #include <vector>
@@ -71,49 +67,6 @@ class DesktopTest : public zel::testing::PrefixTest {
   std::vector<HWND> made_;
 };
 
-// A forked child and a pipe each way; the child's body returns its exit code.
-struct Child {
-  pid_t pid = -1;
-  int toChild = -1, fromChild = -1;
-
-  template <class F>
-  static Child Start(F body) {
-    int down[2], up[2];
-    EXPECT_EQ(pipe(down), 0);
-    EXPECT_EQ(pipe(up), 0);
-    Child child;
-    child.pid = fork();
-    if (child.pid == 0) {
-      close(down[1]);
-      close(up[0]);
-      _exit(body(down[0], up[1]));
-    }
-    close(down[0]);
-    close(up[1]);
-    child.toChild = down[1];
-    child.fromChild = up[0];
-    return child;
-  }
-  template <class T>
-  static bool Read(int fd, T& value) {
-    return read(fd, &value, sizeof value) == static_cast<ssize_t>(sizeof value);
-  }
-  template <class T>
-  static void Write(int fd, const T& value) {
-    EXPECT_EQ(write(fd, &value, sizeof value), static_cast<ssize_t>(sizeof value));
-  }
-  // The exit code, -1 when killed.
-  int Join() {
-    close(toChild);
-    close(fromChild);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  int Kill() {
-    kill(pid, SIGKILL);
-    return Join();
-  }
-};
+using zel::testing::Child;
 
 }  // namespace zel::user32test

@@ -137,6 +137,7 @@ Current& current() {
 }
 
 void RegisterProcess(Shared& shared);
+void Purge(Shared& shared, const uint32_t* dead, size_t deadCount);
 
 // A forked child lets go of its parent's hold on the desktop: the descriptor (and with it
 // the lock) is shared with the parent, and a copy kept by a child that outlives the
@@ -185,16 +186,21 @@ Desktop& TheDesktop() {
   return *d;
 }
 
+// Entries of processes that have ended are swept first: an entry is only given up with
+// everything its process left, or a window of a process nobody knows would stay forever.
 void RegisterProcess(Shared& shared) {
+  SweepDead(shared);
   uint32_t pid = static_cast<uint32_t>(getpid());
   uint64_t start = StartTimeOf(pid);
   ProcessEntry* freeEntry = nullptr;
   for (ProcessEntry& p : shared.processes) {
     if (p.pid == pid) {
+      // An earlier process that had our id: what it left is not ours.
+      if (p.startTime != start) Purge(shared, &pid, 1);
       p.startTime = start;
       return;
     }
-    if (!freeEntry && (p.pid == 0 || StartTimeOf(p.pid) != p.startTime)) freeEntry = &p;
+    if (!freeEntry && p.pid == 0) freeEntry = &p;
   }
   if (freeEntry) *freeEntry = {pid, start};
 }
@@ -283,16 +289,10 @@ bool ProcessAlive(const Shared& shared, uint32_t pid) {
   return false;
 }
 
-void SweepDead(Shared& shared) {
-  uint32_t dead[kMaxProcesses];
-  size_t deadCount = 0;
-  uint32_t self = static_cast<uint32_t>(getpid());
-  for (ProcessEntry& p : shared.processes) {
-    if (p.pid == 0 || p.pid == self || StartTimeOf(p.pid) == p.startTime) continue;
-    dead[deadCount++] = p.pid;
-    p = {};
-  }
-  if (deadCount == 0) return;
+namespace {
+
+// Removes everything of the given processes from the table.
+void Purge(Shared& shared, const uint32_t* dead, size_t deadCount) {
   auto isDead = [&](uint32_t pid) { return std::find(dead, dead + deadCount, pid) != dead + deadCount; };
   for (WindowEntry& w : shared.windows)
     if (w.hwnd && isDead(w.pid)) FreeWindow(shared, w);
@@ -302,6 +302,20 @@ void SweepDead(Shared& shared) {
     if (h.handle && isDead(h.pid)) h.handle = 0;
   for (SendEntry& s : shared.sends)
     if (s.state != kFree && isDead(s.fromPid)) s.state = s.state == kTaken ? kAbandoned : kFree;
+}
+
+}  // namespace
+
+void SweepDead(Shared& shared) {
+  uint32_t dead[kMaxProcesses];
+  size_t deadCount = 0;
+  uint32_t self = static_cast<uint32_t>(getpid());
+  for (ProcessEntry& p : shared.processes) {
+    if (p.pid == 0 || p.pid == self || StartTimeOf(p.pid) == p.startTime) continue;
+    dead[deadCount++] = p.pid;
+    p = {};
+  }
+  if (deadCount) Purge(shared, dead, deadCount);
 }
 
 WindowEntry* Find(Shared& shared, HWND hwnd) {

@@ -37,6 +37,24 @@ bool Matches(Shared& shared, const PostedMessage& m, HWND filter, UINT first, UI
   return false;
 }
 
+// System messages whose parameters point at something: by the time a posted one is
+// retrieved the memory may be gone, so posting them is refused (ERROR_MESSAGE_SYNC_ONLY).
+bool CarriesPointer(UINT message) {
+  switch (message) {
+    case WM_CREATE:
+    case WM_NCCREATE:
+    case WM_SETTEXT:
+    case WM_GETTEXT:
+    case WM_WINDOWPOSCHANGING:
+    case WM_WINDOWPOSCHANGED:
+    case WM_STYLECHANGING:
+    case WM_STYLECHANGED:
+    case WM_COPYDATA:
+      return true;
+  }
+  return false;
+}
+
 enum class Got { kMessage, kNone, kError };
 
 // The first posted message that passes the filter (after running every message sent to
@@ -91,6 +109,10 @@ LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 BOOL WINAPI InSendMessage() { return InCrossThreadSend() ? TRUE : FALSE; }
 
 BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  if (CarriesPointer(Msg)) {
+    SetLastError(ERROR_MESSAGE_SYNC_ONLY);
+    return FALSE;
+  }
   if (!hWnd) return PostThreadMessageW(GetCurrentThreadId(), Msg, wParam, lParam);
   Lock shared;
   if (hWnd == HWND_BROADCAST) {
@@ -104,6 +126,10 @@ BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL WINAPI PostThreadMessageW(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  if (CarriesPointer(Msg)) {
+    SetLastError(ERROR_MESSAGE_SYNC_ONLY);
+    return FALSE;
+  }
   Lock shared;
   uint32_t slot = ThreadSlotOf(*shared, idThread);
   if (slot == kNoSlot || !ProcessAlive(*shared, shared->threads[slot].pid)) {

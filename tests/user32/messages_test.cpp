@@ -30,6 +30,10 @@ LRESULT CALLBACK WorkerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       return 1 + SendMessageW(reinterpret_cast<HWND>(lParam), kDouble, wParam, 0);
     case kPostBack:
       return PostMessageW(reinterpret_cast<HWND>(lParam), kReply, wParam, GetCurrentProcessId());
+    case WM_COPYDATA: {  // answers dwData, the size and the first byte
+      auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+      return static_cast<LRESULT>(data->dwData * 10000 + data->cbData * 100 + *static_cast<const char*>(data->lpData) - 'a');
+    }
     case kHang:
       pause();
       return 0;
@@ -106,6 +110,12 @@ TEST_F(Messages, PostingNeedsAQueue) {
   idle.join();
   EXPECT_FALSE(PostMessageW(reinterpret_cast<HWND>(0x12340001), WM_USER, 0, 0));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  // A system message that points at memory can only be sent.
+  HWND w = Make(u"sync only");
+  EXPECT_FALSE(PostMessageW(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"x")));
+  EXPECT_EQ(GetLastError(), ERROR_MESSAGE_SYNC_ONLY);
+  EXPECT_FALSE(PostThreadMessageW(GetCurrentThreadId(), WM_COPYDATA, 0, 0));
+  EXPECT_EQ(GetLastError(), ERROR_MESSAGE_SYNC_ONLY);
 }
 
 TEST_F(Messages, CloseDestroysThroughTheDefaultProcedure) {
@@ -187,6 +197,9 @@ TEST_F(Messages, SendAndPostCrossProcesses) {
 
   EXPECT_EQ(SendMessageW(theirs, kDouble, 21, 0), 42);
   EXPECT_EQ(SendMessageW(theirs, kAskBack, 5, reinterpret_cast<LPARAM>(mine)), 11);
+  char bytes[] = "copied";
+  COPYDATASTRUCT data{7, sizeof bytes, bytes};
+  EXPECT_EQ(SendMessageW(theirs, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), 70000 + 700 + ('c' - 'a'));
   // Text crosses both ways.
   ASSERT_TRUE(SetWindowTextW(theirs, u"renamed"));
   WCHAR text[32] = {};

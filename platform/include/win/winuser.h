@@ -402,7 +402,8 @@ typedef struct tagCOPYDATASTRUCT {
 // handles messages sent to itself. Text of WM_SETTEXT, WM_GETTEXT and WM_COPYDATA crosses
 // processes; other pointers are only meaningful within the process.
 LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
-// ERROR_NOT_ENOUGH_QUOTA when the thread's queue is full.
+// ERROR_NOT_ENOUGH_QUOTA when the thread's queue is full; ERROR_MESSAGE_SYNC_ONLY for a
+// system message whose parameters point at memory (WM_SETTEXT, WM_COPYDATA ...).
 BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 // ERROR_INVALID_THREAD_ID when the thread has no message queue yet.
 BOOL WINAPI PostThreadMessageW(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam);

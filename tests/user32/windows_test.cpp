@@ -245,6 +245,9 @@ TEST_F(Windows, GeometryMapsBetweenParentAndScreen) {
 
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 768);
+  zel::testing::WriteFile(hostPath("machine.ini"), "[Machine]\nScreenWidth=1280\nScreenHeight=1024\n");
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1024);
 }
 
 TEST_F(Windows, TextGoesThroughTheProcedure) {

@@ -156,7 +156,7 @@ Desktop& TheDesktop() {
   Current& c = current();
   const std::string& root = prefix::Root();
   pid_t pid = getpid();
-  std::lock_guard guard(c.lock);
+  std::unique_lock guard(c.lock);
   Desktop* d = c.desktop;
   if (d && d->pid == pid && d->root == root) return *d;
   if (d && d->pid == pid && d->fd >= 0) LeaveDesktop(*d);
@@ -177,6 +177,9 @@ Desktop& TheDesktop() {
   }();
   static_cast<void>(leaveAtExit);
   c.desktop = d;
+  // Registered without our own lock: a thread holding the desktop's lock may be waiting
+  // for ours (registering twice is harmless).
+  guard.unlock();
   {
     int rc = pthread_mutex_lock(&d->shared->lock);
     if (rc == EOWNERDEAD) pthread_mutex_consistent(&d->shared->lock);

@@ -255,4 +255,33 @@ TEST_F(Messages, EnumWindowsSeesEveryProcessAndForgetsAKilledOne) {
   DestroyWindow(mine);
 }
 
+// Processes killed at any moment, most likely inside the desktop's lock, leave a desktop
+// that works for everyone else.
+TEST_F(Messages, DesktopOutlivesProcessesKilledMidWork) {
+  for (int round = 0; round < 5; ++round) {
+    Child busy = Child::Start([](int, int out) {
+      Child::Write(out, 'g');
+      for (;;) {
+        HWND w = MakeWorker(u"busy");
+        PostMessageW(w, WM_USER, 0, 0);
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
+        DestroyWindow(w);
+      }
+      return 0;
+    });
+    ASSERT_EQ(Child::Read(busy.fromChild), 'g');
+    std::this_thread::sleep_for(std::chrono::milliseconds(20 + 7 * round));
+    EXPECT_EQ(busy.Kill(), -1);
+  }
+  EXPECT_EQ(FindWindowW(nullptr, u"busy"), nullptr);
+  HWND w = MakeWorker(u"survivor");
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(PostMessageW(w, kDouble, 1, 0));
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, w, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, kDouble);
+  DestroyWindow(w);
+}
+
 }  // namespace

@@ -199,7 +199,16 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
   local.extra.resize(static_cast<size_t>(cls->info.cbWndExtra));
   AddLocal(hwnd, std::move(local));
 
-  if (CallCbtHook(HCBT_CREATEWND, hwnd, &cs) != 0 || !SendMessageW(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) ||
+  if (CallCbtHook(HCBT_CREATEWND, hwnd, &cs) != 0) {
+    // Refused before its procedure saw anything: the window goes without a message.
+    {
+      Lock shared;
+      if (WindowEntry* w = Find(*shared, hwnd)) std::memset(w, 0, sizeof *w);
+    }
+    RemoveLocal(hwnd);
+    return nullptr;
+  }
+  if (!SendMessageW(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) ||
       SendMessageW(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     DestroyWindow(hwnd);
     return nullptr;

@@ -40,8 +40,12 @@ TEST_F(Hooks, ThreadChainRunsNewestFirstAndBeforeCreation) {
   EXPECT_EQ(Log()[0], (Received{w, 0xC0DE, 0, 0}));
   EXPECT_EQ(Log()[1].message, static_cast<UINT>(WM_NCCREATE));
 
-  // A hook's refusal undoes the creation.
+  // A hook's refusal undoes the creation before the procedure sees anything.
+  Log().clear();
   EXPECT_EQ(Make(u"veto"), nullptr);
+  ASSERT_EQ(Log().size(), 1u);
+  EXPECT_EQ(Log()[0].message, 0xC0DEu);
+  EXPECT_FALSE(IsWindow(Log()[0].hwnd));
 
   gCalls.clear();
   DestroyWindow(w);

@@ -37,7 +37,9 @@ constexpr std::string_view kDefaultMachine =
     "ACP=1252\r\n"
     "OEMCP=437\r\n"
     "LCID=1033\r\n"
-    "User=User\r\n";
+    "User=User\r\n"
+    "ScreenWidth=1024\r\n"
+    "ScreenHeight=768\r\n";
 
 std::string Trim(std::string_view s) {
   size_t b = s.find_first_not_of(" \t\r\n");

@@ -80,8 +80,18 @@ struct Child {
   // One byte; 0 when the other side has gone.
   static char Read(int fd);
   static void Write(int fd, char c);
+  // A value of a plain type; false when the other side has gone.
+  template <class T>
+  static bool Read(int fd, T& value) {
+    return read(fd, &value, sizeof value) == static_cast<ssize_t>(sizeof value);
+  }
+  template <class T>
+  static void Write(int fd, const T& value) {
+    EXPECT_EQ(write(fd, &value, sizeof value), static_cast<ssize_t>(sizeof value));
+  }
   // The child's exit code, -1 when killed.
   int Join();
+  int Kill();
 };
 
 std::string ReadFile(const std::string& hostPath);

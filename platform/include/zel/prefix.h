@@ -33,7 +33,8 @@ std::optional<std::string> ToHostAsSpelt(std::u16string_view windowsPath);
 std::u16string ToWindows(std::string_view hostPath);
 
 // A value of the machine configuration (<prefix>/machine.ini, section [Machine]):
-// Version (e.g. "5.1.2600"), Platform ("NT" or "Windows"), ACP, OEMCP, LCID, User.
+// Version (e.g. "5.1.2600"), Platform ("NT" or "Windows"), ACP, OEMCP, LCID, User,
+// ScreenWidth, ScreenHeight.
 std::string MachineValue(std::string_view key, std::string_view fallback);
 
 // A folder of the prefix for the platform's own bookkeeping (locks, pending renames,

@@ -1,0 +1,196 @@
+// The desktop that every process of a prefix shares: the table of windows, the threads'
+// message queues and the messages sent between threads, in one block of shared memory
+// under one robust lock; and each process's own side of its windows (procedure, class,
+// window bytes, full text), which never leaves the process.
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "win/windows.h"
+
+namespace zel::desktop {
+
+constexpr uint32_t kMaxProcesses = 128;
+constexpr uint32_t kMaxWindows = 4096;
+constexpr uint32_t kMaxThreads = 256;
+constexpr uint32_t kMaxSends = 256;
+constexpr uint32_t kQueueCapacity = 1024;  // posted messages waiting per thread
+constexpr uint32_t kIncomingCapacity = 64;  // sent messages waiting per thread
+constexpr uint32_t kNameMax = 256;          // class names and the shared copy of the text
+constexpr uint32_t kPayloadBytes = 8192;    // text or data that a sent message carries across
+constexpr uint32_t kNoSlot = UINT32_MAX;
+
+struct ProcessEntry {
+  uint32_t pid;
+  uint64_t startTime;  // tells a process from a later one that got its id
+};
+
+// What every process sees of a window. Positions are relative to the parent's client
+// area (to the screen for top-level windows).
+struct WindowEntry {
+  uint32_t hwnd;  // 0: free
+  uint32_t pid;
+  uint32_t tid;
+  uint32_t thread;  // the owner thread's ThreadEntry
+  uint32_t parent;
+  uint32_t owner;
+  uint32_t style;
+  uint32_t exStyle;
+  uint64_t id;
+  int64_t z;  // siblings sort by it, top first
+  int32_t x, y, cx, cy;
+  uint32_t classLength;
+  char16_t className[kNameMax];
+  uint32_t textLength;  // the text as far as it fits; the owner process keeps all of it
+  char16_t text[kNameMax];
+};
+
+struct PostedMessage {
+  uint32_t hwnd;
+  uint32_t message;
+  uint64_t wParam;
+  int64_t lParam;
+  uint32_t time;
+  int32_t x, y;
+};
+
+struct ThreadEntry {
+  uint32_t tid;  // 0: free
+  uint32_t pid;
+  // Bumped by whoever gives the thread something to do; the thread sleeps on it.
+  std::atomic<uint32_t> wake;
+  uint32_t postedHead, postedCount;
+  PostedMessage posted[kQueueCapacity];
+  uint32_t sentHead, sentCount;
+  uint64_t sent[kIncomingCapacity];  // SendEntry index | stamp << 32
+  uint32_t quit;
+  int32_t quitCode;
+  uint32_t focus;
+};
+
+enum SendState : uint32_t { kFree = 0, kWaiting, kTaken, kDone, kAbandoned };
+enum Marshal : uint32_t { kRaw = 0, kTextIn, kTextOut, kDataIn };
+
+// A message sent to another thread, from the call to the answer.
+struct SendEntry {
+  uint32_t state;
+  uint32_t stamp;
+  uint32_t fromPid, fromTid, fromThread, toThread;
+  uint32_t hwnd, message;
+  uint64_t wParam;
+  int64_t lParam;
+  int64_t result;
+  uint32_t marshal;
+  uint32_t payloadSize;
+  alignas(8) unsigned char payload[kPayloadBytes];
+};
+
+// A hook as every process sees it. A global hook's procedure is found in another process
+// by loading `module` and adding `delta` to the address of its export `symbol`.
+constexpr uint32_t kMaxHooks = 64;
+struct HookEntry {
+  uint32_t handle;  // 0: free; larger numbers are newer
+  int32_t type;
+  uint32_t pid, tid;   // the installing thread
+  uint32_t targetTid;  // 0: every thread
+  uint64_t proc;       // the address in the installing process
+  int64_t delta;
+  char symbol[256];
+  char16_t module[MAX_PATH];
+};
+
+struct Shared {
+  uint32_t magic;
+  pthread_mutex_t lock;
+  uint32_t generation;
+  uint32_t stamp;
+  int64_t zCounter;
+  uint32_t foreground;
+  ProcessEntry processes[kMaxProcesses];
+  WindowEntry windows[kMaxWindows];
+  ThreadEntry threads[kMaxThreads];
+  SendEntry sends[kMaxSends];
+  uint32_t hookSerial;
+  HookEntry hooks[kMaxHooks];
+};
+
+// The shared block, locked for the guard's lifetime. A holder that died is noticed here,
+// and what it and every other dead process left is swept away before the caller looks.
+class Lock {
+ public:
+  Lock();
+  ~Lock();
+  Lock(const Lock&) = delete;
+  Lock& operator=(const Lock&) = delete;
+  Shared* operator->() const { return shared_; }
+  Shared& operator*() const { return *shared_; }
+
+ private:
+  Shared* shared_;
+};
+
+inline HWND ToHandle(uint32_t value) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(value)); }
+inline uint32_t ToValue(HWND hwnd) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hwnd)); }
+
+// The entry of a live window, or null with ERROR_INVALID_WINDOW_HANDLE. Under the lock.
+WindowEntry* Find(Shared& shared, HWND hwnd);
+// Removes every window, thread queue and pending send of processes that have ended.
+void SweepDead(Shared& shared);
+// Whether the process still runs (a zombie does not count).
+bool ProcessAlive(const Shared& shared, uint32_t pid);
+
+// The calling thread's queue, created on first use (kNoSlot when the table is full).
+// Under the lock.
+uint32_t CurrentThread(Shared& shared);
+// The entry of a thread's queue, or kNoSlot.
+uint32_t ThreadSlotOf(const Shared& shared, uint32_t tid);
+void Wake(ThreadEntry& thread);
+
+// What the tree needs of each window, taken under the lock; sorted by Z order.
+struct Node {
+  uint32_t hwnd, parent, owner, pid, tid;
+  int64_t z;
+};
+std::vector<Node> Snapshot(Shared& shared);
+// The direct children (0: the top-level windows), top first.
+std::vector<uint32_t> ChildrenOf(const std::vector<Node>& nodes, uint32_t parent);
+// The copy of the window's text that other processes read.
+void SetSharedText(HWND hwnd, std::u16string_view text);
+
+// ---- this process's side of its windows ----
+struct Class;
+struct LocalWindow {
+  WNDPROC proc = nullptr;
+  std::shared_ptr<Class> cls;
+  HINSTANCE instance = nullptr;
+  LONG_PTR userData = 0;
+  std::vector<unsigned char> extra;
+  std::u16string text;
+  bool destroying = false;
+};
+
+// The window's local side, with the process's lock taken into `guard`; null (and
+// ERROR_INVALID_WINDOW_HANDLE) when the window is not one of this process's.
+LocalWindow* FindLocal(HWND hwnd, std::unique_lock<std::mutex>& guard);
+// Every local window of a class (to refuse unregistering a class in use).
+bool ClassInUse(const Class* cls);
+bool AddLocal(HWND hwnd, LocalWindow window);
+void RemoveLocal(HWND hwnd);
+// Calls the procedure of a window of this process, directly.
+LRESULT CallProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// A window's procedure on its own thread, or sent there and waited for.
+LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Runs one message sent to this thread by another; false when none waits.
+bool RunOneSent();
+// Whether the calling thread is inside the procedure of a message another thread sent.
+bool InCrossThreadSend();
+
+}  // namespace zel::desktop

@@ -1,0 +1,4 @@
+# The DLL whose CBT hook the hook tests install for the whole desktop.
+zel_dll(zeltest-cbthook CbtHook.dll ${dir}/dlls/cbthook.cpp)
+add_dependencies(test-${area} zeltest-cbthook)
+target_compile_definitions(test-${area} PRIVATE ZEL_TEST_DLL_DIR="$<TARGET_FILE_DIR:zeltest-cbthook>")

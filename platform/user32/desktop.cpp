@@ -233,6 +233,9 @@ void FreeThread(Shared& shared, uint32_t slot) {
   // Hooks end with the thread that set them.
   for (HookEntry& h : shared.hooks)
     if (h.handle && h.pid == t.pid && h.tid == t.tid) h.handle = 0;
+  // So do the menus and boxes it had open.
+  for (ModalEntry& m : shared.modals)
+    if (m.kind != kNoModal && m.pid == t.pid && m.tid == t.tid) m.kind = kNoModal;
   t.tid = 0;
   t.pid = 0;
   t.postedHead = t.postedCount = t.sentHead = t.sentCount = 0;
@@ -303,6 +306,8 @@ void Purge(Shared& shared, const uint32_t* dead, size_t deadCount) {
     if (shared.threads[i].tid && isDead(shared.threads[i].pid)) FreeThread(shared, i);
   for (HookEntry& h : shared.hooks)
     if (h.handle && isDead(h.pid)) h.handle = 0;
+  for (ModalEntry& m : shared.modals)
+    if (m.kind != kNoModal && isDead(m.pid)) m.kind = kNoModal;
   for (SendEntry& s : shared.sends)
     if (s.state != kFree && isDead(s.fromPid)) s.state = s.state == kTaken ? kAbandoned : kFree;
 }

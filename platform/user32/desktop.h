@@ -106,6 +106,36 @@ struct HookEntry {
   char16_t module[MAX_PATH];
 };
 
+// ---- the modal loops that wait for a person: an open pop-up menu or message box ----
+// A person's answer (a command of the menu, a button of the box) is written here and the
+// owner thread woken; mouse and key input goes straight into the thread queues.
+constexpr uint32_t kMaxModals = 16;
+constexpr uint32_t kMaxModalItems = 48;
+constexpr uint32_t kItemTextMax = 80;
+constexpr uint32_t kModalTextMax = 1024;
+enum ModalKind : uint32_t { kNoModal = 0, kMenuModal, kBoxModal };
+struct ModalItem {
+  uint32_t command;  // a menu's command id, a box's button (IDOK ...)
+  uint32_t flags;    // MF_GRAYED, MF_DISABLED, MF_SEPARATOR, MF_POPUP, MF_CHECKED
+  uint32_t textLength;
+  char16_t text[kItemTextMax];
+};
+struct ModalEntry {
+  uint32_t kind;  // kNoModal: free
+  uint32_t serial;  // larger numbers opened later
+  uint32_t pid, tid, thread;
+  uint32_t owner;
+  int32_t x, y;
+  uint32_t answered;
+  int32_t answer;
+  uint32_t itemCount;
+  ModalItem items[kMaxModalItems];
+  uint32_t captionLength;
+  char16_t caption[kNameMax];
+  uint32_t textLength;
+  char16_t text[kModalTextMax];
+};
+
 struct Shared {
   uint32_t magic;
   pthread_mutex_t lock;
@@ -119,6 +149,8 @@ struct Shared {
   SendEntry sends[kMaxSends];
   uint32_t hookSerial;
   HookEntry hooks[kMaxHooks];
+  uint32_t modalSerial;
+  ModalEntry modals[kMaxModals];
 };
 
 // The shared block, locked for the guard's lifetime. A holder that died is noticed here,
@@ -161,6 +193,8 @@ struct Node {
 std::vector<Node> Snapshot(Shared& shared);
 // The direct children (0: the top-level windows), top first.
 std::vector<uint32_t> ChildrenOf(const std::vector<Node>& nodes, uint32_t parent);
+// Where the window's client area starts on the screen.
+POINT ScreenOrigin(Shared& shared, const WindowEntry* w);
 // The copy of the window's text that other processes read.
 void SetSharedText(HWND hwnd, std::u16string_view text);
 

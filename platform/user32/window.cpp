@@ -41,14 +41,6 @@ void SetSharedText(HWND hwnd, std::u16string_view text) {
   }
 }
 
-}  // namespace zel::desktop
-
-namespace {
-
-bool IsOwnThread(const WindowEntry& w) {
-  return w.pid == GetCurrentProcessId() && w.tid == GetCurrentThreadId();
-}
-
 POINT ScreenOrigin(Shared& shared, const WindowEntry* w) {
   POINT origin{0, 0};
   while (w) {
@@ -57,6 +49,14 @@ POINT ScreenOrigin(Shared& shared, const WindowEntry* w) {
     w = (w->style & WS_CHILD) ? Find(shared, ToHandle(w->parent)) : nullptr;
   }
   return origin;
+}
+
+}  // namespace zel::desktop
+
+namespace {
+
+bool IsOwnThread(const WindowEntry& w) {
+  return w.pid == GetCurrentProcessId() && w.tid == GetCurrentThreadId();
 }
 
 // Reads what every process sees of a window; nullopt with the last error set.

@@ -43,4 +43,7 @@ unsigned long ParseNumber(std::string_view text, std::string_view what);
 // spaces or colons ("01,ff", "01 FF", "01ff"), else UsageError.
 std::vector<uint8_t> ParseHexBytes(std::string_view text);
 
+// UTF-8 text as a JSON string, quotes included.
+std::string JsonString(std::string_view utf8);
+
 }  // namespace zel::tool

@@ -11,6 +11,7 @@
 
 #include "Rfc822Msg.h"
 #include "ZelEmail.h"
+#include "tool.h"
 #include "zel/text.h"
 
 namespace zel::mail {
@@ -120,27 +121,7 @@ Description Describe(std::string_view message) {
   return d;
 }
 
-std::string Json(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-          out += escaped;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
+std::string Json(std::string_view text) { return tool::JsonString(text); }
 
 std::string JsonOrNull(const std::optional<std::string>& text) { return text ? Json(*text) : "null"; }
 

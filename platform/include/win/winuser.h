@@ -101,7 +101,13 @@ HBITMAP WINAPI LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName);
 #define IDTRYAGAIN 10
 #define IDCONTINUE 11
 
-// Until the desktop exists no box can be shown: returns 0 with ERROR_CALL_NOT_IMPLEMENTED.
+// Modal: the owner (the top-level window of hWnd) is disabled while the box is open, and
+// the calling thread keeps running its other messages. The box is shown to every process
+// of the desktop (zel-desktop windows) and returns the button a person answers with
+// (zel-desktop answer), one of those that uType names; Return gives the default button,
+// Escape the Cancel button (or OK of an MB_OK box). A null caption is "Error". 0 with
+// ERROR_INVALID_PARAMETER for an unknown button set, ERROR_INVALID_WINDOW_HANDLE for a
+// bad owner; 0 too when WM_QUIT comes while it is open (the quit is posted again).
 int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);
 
 // ---- window classes ----
@@ -463,6 +469,97 @@ HHOOK WINAPI SetWindowsHookExW(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD 
 LRESULT WINAPI CallNextHookEx(HHOOK hhk, int nCode, WPARAM wParam, LPARAM lParam);
 // Stops the calls in every process; ERROR_INVALID_HOOK_HANDLE for an unknown hook.
 BOOL WINAPI UnhookWindowsHookEx(HHOOK hhk);
+
+// ---- input ----
+#define WM_SYSKEYDOWN 0x0104
+#define WM_SYSKEYUP 0x0105
+#define WM_RBUTTONDOWN 0x0204
+#define WM_RBUTTONUP 0x0205
+#define WM_MBUTTONDOWN 0x0207
+
+#define MK_LBUTTON 0x0001
+#define MK_RBUTTON 0x0002
+#define MK_SHIFT 0x0004
+#define MK_CONTROL 0x0008
+
+#define VK_BACK 0x08
+#define VK_TAB 0x09
+#define VK_RETURN 0x0D
+#define VK_SHIFT 0x10
+#define VK_CONTROL 0x11
+#define VK_MENU 0x12
+#define VK_ESCAPE 0x1B
+#define VK_SPACE 0x20
+#define VK_PRIOR 0x21
+#define VK_NEXT 0x22
+#define VK_END 0x23
+#define VK_HOME 0x24
+#define VK_LEFT 0x25
+#define VK_UP 0x26
+#define VK_RIGHT 0x27
+#define VK_DOWN 0x28
+#define VK_INSERT 0x2D
+#define VK_DELETE 0x2E
+#define VK_F1 0x70
+#define VK_F4 0x73
+#define VK_F12 0x7B
+
+#define GET_X_LPARAM(lp) ((int)(short)LOWORD(lp))
+#define GET_Y_LPARAM(lp) ((int)(short)HIWORD(lp))
+
+// ---- menus (pop-up menus of this process) ----
+#define MF_BYCOMMAND 0x00000000L
+#define MF_BYPOSITION 0x00000400L
+#define MF_STRING 0x00000000L
+#define MF_ENABLED 0x00000000L
+#define MF_GRAYED 0x00000001L
+#define MF_DISABLED 0x00000002L
+#define MF_UNCHECKED 0x00000000L
+#define MF_CHECKED 0x00000008L
+#define MF_POPUP 0x00000010L
+#define MF_SEPARATOR 0x00000800L
+
+#define TPM_LEFTBUTTON 0x0000L
+#define TPM_RIGHTBUTTON 0x0002L
+#define TPM_LEFTALIGN 0x0000L
+#define TPM_CENTERALIGN 0x0004L
+#define TPM_RIGHTALIGN 0x0008L
+#define TPM_TOPALIGN 0x0000L
+#define TPM_VCENTERALIGN 0x0010L
+#define TPM_BOTTOMALIGN 0x0020L
+#define TPM_NONOTIFY 0x0080L
+#define TPM_RETURNCMD 0x0100L
+
+typedef struct tagTPMPARAMS {
+  UINT cbSize;
+  RECT rcExclude;
+} TPMPARAMS, *LPTPMPARAMS;
+
+HMENU WINAPI CreatePopupMenu();
+// ERROR_INVALID_MENU_HANDLE for a menu that is not one of this process's.
+BOOL WINAPI DestroyMenu(HMENU hMenu);
+// MF_STRING, MF_SEPARATOR, MF_GRAYED, MF_DISABLED, MF_CHECKED, and MF_POPUP (uIDNewItem is
+// the submenu, which opens no further here); bitmap and owner-drawn items are refused with
+// ERROR_NOT_SUPPORTED.
+BOOL WINAPI AppendMenuW(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCWSTR lpNewItem);
+int WINAPI GetMenuItemCount(HMENU hMenu);
+// 0 for a separator, -1 for a submenu or a position past the end.
+UINT WINAPI GetMenuItemID(HMENU hMenu, int nPos);
+// The text's length; with a null lpString, the length only.
+int WINAPI GetMenuStringW(HMENU hMenu, UINT uIDItem, LPWSTR lpString, int cchMax, UINT flags);
+// The item's previous MF_GRAYED | MF_DISABLED (or MF_CHECKED), -1 when there is no such item.
+BOOL WINAPI EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable);
+DWORD WINAPI CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck);
+// Modal: sends WM_INITMENUPOPUP to hWnd, shows the menu to every process of the desktop
+// (zel-desktop windows) and runs the calling thread's messages until a person chooses an
+// enabled command (zel-desktop choose, or Up/Down and Return) or dismisses the menu
+// (zel-desktop choose --dismiss, Escape, WM_QUIT). With TPM_RETURNCMD the answer is the
+// command, 0 when dismissed; otherwise WM_COMMAND is posted to hWnd for a chosen command
+// and the answer is TRUE. TPM_NONOTIFY sends and posts nothing. One menu per thread at a
+// time (ERROR_POPUP_ALREADY_ACTIVE). Alignment flags and the excluded rectangle are kept
+// for no purpose: nothing is drawn.
+BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hWnd, LPTPMPARAMS lptpm);
+BOOL WINAPI TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND hWnd, const RECT* prcRect);
 
 // ---- the clipboard (one for every process of the prefix) ----
 #define CF_TEXT 1

@@ -1,0 +1,23 @@
+// The modal loops of pop-up menus and message boxes: an entry on the shared desktop that
+// shows what is open, and a loop on the owner thread that runs its other messages until a
+// person answers.
+#pragma once
+
+#include <functional>
+
+#include "user32/desktop.h"
+
+namespace zel::desktop {
+
+// Puts the calling thread's menu or box on the desktop; kNoSlot (ERROR_NOT_ENOUGH_MEMORY)
+// when the table is full. The entry's kind, owner and contents come from `contents`.
+uint32_t OpenModal(const ModalEntry& contents);
+void CloseModal(uint32_t slot);
+
+// Runs the calling thread's messages until the entry is answered, and answers with it.
+// Keyboard messages go to `keys` instead of their windows (the menu or the box has the
+// keyboard); it sets the answer and returns true to end the loop. WM_QUIT ends it too:
+// the quit is posted again, `quit` is set and the answer is 0.
+int32_t RunModal(uint32_t slot, const std::function<bool(const MSG&, int32_t&)>& keys, bool& quit);
+
+}  // namespace zel::desktop

@@ -65,9 +65,13 @@ int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType)
     if (b.id == IDCANCEL) escape = IDCANCEL;
   if (buttons->size() == 1) escape = IDOK;
 
-  uint32_t slot = OpenModal(*box);
-  if (slot == kNoSlot) return 0;
+  // The owner is disabled before anyone can see the box.
   bool ownerWasEnabled = owner && !EnableWindow(owner, FALSE);
+  uint32_t slot = OpenModal(*box);
+  if (slot == kNoSlot) {
+    if (ownerWasEnabled) EnableWindow(owner, TRUE);
+    return 0;
+  }
   auto keys = [&](const MSG& msg, int32_t& answer) {
     if (msg.message != WM_KEYDOWN) return false;
     if (msg.wParam == VK_RETURN) answer = (*buttons)[defaultButton].id;

@@ -306,8 +306,6 @@ void Purge(Shared& shared, const uint32_t* dead, size_t deadCount) {
     if (shared.threads[i].tid && isDead(shared.threads[i].pid)) FreeThread(shared, i);
   for (HookEntry& h : shared.hooks)
     if (h.handle && isDead(h.pid)) h.handle = 0;
-  for (ModalEntry& m : shared.modals)
-    if (m.kind != kNoModal && isDead(m.pid)) m.kind = kNoModal;
   for (SendEntry& s : shared.sends)
     if (s.state != kFree && isDead(s.fromPid)) s.state = s.state == kTaken ? kAbandoned : kFree;
 }

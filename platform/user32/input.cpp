@@ -4,9 +4,6 @@
 // the thread that owns it, which may be in any process. Answers to an open menu or box are
 // written into its entry on the desktop and the owner thread is woken. Both live in the
 // shared block, so input given to a process that dies goes with its queue and its menus.
-#include <linux/futex.h>
-#include <sys/syscall.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -57,13 +54,18 @@ bool Disabled(Shared& shared, const WindowEntry& w) {
   return false;
 }
 
-// Posts input into the queue of the window's thread. Under the lock.
-void PostInput(Shared& shared, const WindowEntry& w, UINT message, WPARAM wParam, LPARAM lParam, POINT screen) {
-  ThreadEntry& t = shared.threads[w.thread];
+// Posts input into a thread's queue. Under the lock.
+void PostInput(Shared& shared, uint32_t thread, uint32_t hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+               POINT screen) {
+  ThreadEntry& t = shared.threads[thread];
   if (t.postedCount == kQueueCapacity) return;  // a queue that is not read loses input, as on Windows
-  t.posted[(t.postedHead + t.postedCount++) % kQueueCapacity] = {w.hwnd, message, wParam, lParam, GetTickCount(),
+  t.posted[(t.postedHead + t.postedCount++) % kQueueCapacity] = {hwnd, message, wParam, lParam, GetTickCount(),
                                                                   screen.x, screen.y};
   Wake(t);
+}
+
+void PostInput(Shared& shared, const WindowEntry& w, UINT message, WPARAM wParam, LPARAM lParam, POINT screen) {
+  PostInput(shared, w.thread, w.hwnd, message, wParam, lParam, screen);
 }
 
 LPARAM PointParam(POINT p) { return MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)); }
@@ -90,7 +92,8 @@ InputResult Give(ModalKind kind, uint32_t value, bool dismiss) {
   }
   m->answered = 1;
   m->answer = dismiss ? 0 : static_cast<int32_t>(value);
-  Wake(shared->threads[m->thread]);
+  // A message of no window wakes the loop from its wait for messages.
+  PostInput(*shared, m->thread, 0, WM_NULL, 0, 0, {0, 0});
   return InputResult::kDone;
 }
 
@@ -267,34 +270,28 @@ void CloseModal(uint32_t slot) {
 int32_t RunModal(uint32_t slot, const std::function<bool(const MSG&, int32_t&)>& keys, bool& quit) {
   quit = false;
   for (;;) {
-    ThreadEntry* me;
-    uint32_t seen;
     {
       Lock shared;
       ModalEntry& m = shared->modals[slot];
       if (m.kind == kNoModal) return 0;
       if (m.answered) return m.answer;
-      me = &shared->threads[m.thread];
-      seen = me->wake.load(std::memory_order_acquire);
     }
+    // An answer posts a message, so the wait cannot miss it.
     MSG msg;
-    if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        PostQuitMessage(static_cast<int>(msg.wParam));
-        quit = true;
-        return 0;
-      }
-      if (msg.message >= WM_KEYDOWN && msg.message <= WM_SYSKEYUP) {
-        int32_t answer = 0;
-        if (keys(msg, answer)) return answer;
-        continue;
-      }
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
+    BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == -1) return 0;
+    if (!got) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      quit = true;
+      return 0;
+    }
+    if (msg.message >= WM_KEYDOWN && msg.message <= WM_SYSKEYUP) {
+      int32_t answer = 0;
+      if (keys(msg, answer)) return answer;
       continue;
     }
-    timespec tenth{0, 100000000};
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&me->wake), FUTEX_WAIT, seen, &tenth, nullptr, 0);
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
   }
 }
 

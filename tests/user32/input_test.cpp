@@ -80,7 +80,9 @@ TEST_F(Input, MenuAnsweredWhileItsLoopRuns) {
     const char* what;
     std::function<void()> person;
     WPARAM command;  // 0: nothing chosen
+    bool quits = false;
   };
+  DWORD me = GetCurrentThreadId();
   const Case cases[] = {
       {"choose", [] { EXPECT_EQ(Choose(12, false), InputResult::kDone); }, 12},
       {"dismiss", [] { EXPECT_EQ(Choose(0, true), InputResult::kDone); }, 0},
@@ -92,6 +94,8 @@ TEST_F(Input, MenuAnsweredWhileItsLoopRuns) {
        12},
       {"up return", [owner] { Key(owner, VK_UP, 0), Key(owner, VK_RETURN, 0); }, 12},
       {"escape", [owner] { Key(owner, VK_ESCAPE, 0); }, 0},
+      // The loop ends and the quit waits for the thread's own loop.
+      {"quit", [me] { PostThreadMessageW(me, WM_QUIT, 3, 0); }, 0, true},
   };
   for (const Case& c : cases) {
     for (UINT flags : {UINT{TPM_RETURNCMD}, 0u}) {
@@ -106,16 +110,18 @@ TEST_F(Input, MenuAnsweredWhileItsLoopRuns) {
         EXPECT_TRUE(open->items[1].separator);
         EXPECT_FALSE(open->items[2].enabled);
         EXPECT_EQ(open->items[0].text, u"&Open");
+        // The owner thread still runs what it is sent while the menu is open.
+        EXPECT_EQ(SendMessageW(owner, WM_USER + 1, 0, 0), 0);
         EXPECT_EQ(Choose(11, false), InputResult::kItemDisabled);
         EXPECT_EQ(Choose(99, false), InputResult::kNoSuchItem);
         EXPECT_EQ(Answer(IDOK), InputResult::kNoBox);
-        // The owner thread still runs what it is sent while the menu is open.
-        EXPECT_EQ(SendMessageW(owner, WM_USER + 1, 0, 0), 0);
         c.person();
       });
       BOOL result = TrackPopupMenu(menu, flags, 5, 6, 0, owner, nullptr);
       person.join();
       EXPECT_EQ(result, flags ? static_cast<BOOL>(c.command) : TRUE);
+      MSG quit;
+      EXPECT_EQ(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE), c.quits);
       auto order = Only({WM_INITMENUPOPUP, WM_USER + 1});
       EXPECT_EQ(order, (std::vector<std::pair<HWND, UINT>>{{owner, WM_INITMENUPOPUP}, {owner, WM_USER + 1}}));
       Log().clear();

@@ -28,7 +28,7 @@ const char kUsage[] =
     "       zel-desktop choose COMMAND | --dismiss  answer the open pop-up menu\n"
     "       zel-desktop answer ok|cancel|yes|no|abort|retry|ignore|tryagain|continue\n"
     "                                               answer the open message box\n"
-    "       zel-desktop wait CLASS [--gone] [--timeout SECONDS]\n"
+    "       zel-desktop wait CLASS [--gone] [--timeout SECONDS]   (10 seconds unless told)\n"
     "WINDOW is a handle as listed (0x...), CLASS, or CLASS#ID (the first such window).\n"
     "An open menu is listed as class #32768, a message box as #32770.";
 

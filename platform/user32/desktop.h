@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -192,5 +193,16 @@ LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 bool RunOneSent();
 // Whether the calling thread is inside the procedure of a message another thread sent.
 bool InCrossThreadSend();
+
+// ---- the calling thread's timers (timers.cpp) ----
+// The due timer that passes `matches` as its WM_TIMER, the earliest first; taking it
+// (`remove`) starts its next period.
+bool TakeDueTimer(const std::function<bool(HWND)>& matches, bool remove, MSG* out);
+// Real microseconds until the next timer is due; -1 when none will be.
+int64_t MicrosToNextTimer();
+// Whether the thread has that timer with that procedure (DispatchMessageW calls no other).
+bool IsTimerProc(HWND hwnd, UINT_PTR id, TIMERPROC proc);
+// Ends the timers of a window that goes.
+void DropTimers(HWND hwnd);
 
 }  // namespace zel::desktop

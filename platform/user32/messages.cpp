@@ -94,9 +94,18 @@ Got NextMessage(LPMSG out, HWND filter, UINT first, UINT last, UINT remove, bool
         if (remove & PM_REMOVE) me->quit = 0;
         return Got::kMessage;
       }
+      // Timers come last, when nothing else waits.
+      auto matches = [&](HWND hwnd) {
+        PostedMessage m{ToValue(hwnd), WM_TIMER, 0, 0, 0, 0, 0};
+        return Matches(*shared, m, filter, first, last);
+      };
+      if (TakeDueTimer(matches, remove & PM_REMOVE, out)) return Got::kMessage;
     }
     if (!wait) return Got::kNone;
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&me->wake), FUTEX_WAIT, seen, nullptr, nullptr, 0);
+    int64_t timer = MicrosToNextTimer();
+    timespec until{static_cast<time_t>(timer / 1000000), static_cast<long>(timer % 1000000 * 1000)};
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&me->wake), FUTEX_WAIT, seen, timer < 0 ? nullptr : &until,
+            nullptr, 0);
   }
 }
 
@@ -159,6 +168,14 @@ BOOL WINAPI PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
 BOOL WINAPI TranslateMessage(const MSG* lpMsg) { return FALSE; }  // no keyboard yet: nothing to translate
 
 LRESULT WINAPI DispatchMessageW(const MSG* lpMsg) {
+  if (lpMsg && lpMsg->message == WM_TIMER && lpMsg->lParam) {
+    // Only a procedure that the thread's timer was set with: a message posted by anyone
+    // else with an address in lParam runs nothing.
+    auto proc = reinterpret_cast<TIMERPROC>(lpMsg->lParam);
+    if (!IsTimerProc(lpMsg->hwnd, lpMsg->wParam, proc)) return 0;
+    proc(lpMsg->hwnd, WM_TIMER, lpMsg->wParam, GetTickCount());
+    return 0;
+  }
   if (!lpMsg || !lpMsg->hwnd) return 0;
   {
     Lock shared;

@@ -105,6 +105,7 @@ void SendNcDestroy(HWND hwnd) {
   }
   for (uint32_t child : children) SendNcDestroy(ToHandle(child));
   SendMessageW(hwnd, WM_NCDESTROY, 0, 0);
+  DropTimers(hwnd);
   {
     Lock shared;
     if (WindowEntry* w = Find(*shared, hwnd)) {

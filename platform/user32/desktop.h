@@ -74,6 +74,7 @@ struct ThreadEntry {
   uint32_t quit;
   int32_t quitCode;
   uint32_t focus;
+  uint32_t lastAsked;  // GetTickCount when the thread last looked for messages; 0 while it waits for them
 };
 
 enum SendState : uint32_t { kFree = 0, kWaiting, kTaken, kDone, kAbandoned };
@@ -189,6 +190,22 @@ LRESULT CallProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // A window's procedure on its own thread, or sent there and waited for.
 LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The same with limits on the wait (SendMessageTimeoutW). A thread that has not looked
+// for messages for kHungMillis, and is not waiting for them, is hung.
+constexpr uint32_t kHungMillis = 5000;
+struct SendLimits {
+  int64_t timeoutMillis = -1;  // -1: no limit
+  bool block = false;          // run no message sent to the caller meanwhile
+  bool abortIfHung = false;
+  bool noTimeoutIfNotHung = false;
+};
+enum class SendResult { kAnswered, kTimedOut, kFailed };  // failed and timed out: last error set
+SendResult Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, const SendLimits& limits, LRESULT* result);
+// Whether the thread (a ThreadEntry index) is hung. Under the lock.
+bool Hung(const Shared& shared, uint32_t thread);
+// Runs the procedure at once on the window's own thread; queues the message for its
+// thread otherwise, without waiting. False with the last error set.
+bool SendNotify(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Runs one message sent to this thread by another; false when none waits.
 bool RunOneSent();
 // Whether the calling thread is inside the procedure of a message another thread sent.

@@ -74,6 +74,7 @@ Got NextMessage(LPMSG out, HWND filter, UINT first, UINT last, UINT remove, bool
       }
       if (filter && filter != reinterpret_cast<HWND>(-1) && !Find(*shared, filter)) return Got::kError;
       me = &shared->threads[slot];
+      me->lastAsked = GetTickCount();
       seen = me->wake.load(std::memory_order_acquire);
       if (me->sentCount) continue;  // a send came in after the loop above
       for (uint32_t i = 0; i < me->postedCount; ++i) {
@@ -100,6 +101,7 @@ Got NextMessage(LPMSG out, HWND filter, UINT first, UINT last, UINT remove, bool
         return Matches(*shared, m, filter, first, last);
       };
       if (TakeDueTimer(matches, remove & PM_REMOVE, out)) return Got::kMessage;
+      if (wait) me->lastAsked = 0;  // waiting for messages is not hanging
     }
     if (!wait) return Got::kNone;
     int64_t timer = MicrosToNextTimer();
@@ -114,6 +116,31 @@ Got NextMessage(LPMSG out, HWND filter, UINT first, UINT last, UINT remove, bool
 LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   return Send(hWnd, Msg, wParam, lParam);
 }
+
+LRESULT WINAPI SendMessageTimeoutW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags, UINT uTimeout,
+                                   DWORD_PTR* lpdwResult) {
+  SendLimits limits;
+  limits.timeoutMillis = uTimeout;
+  limits.block = (fuFlags & SMTO_BLOCK) != 0;
+  limits.abortIfHung = (fuFlags & SMTO_ABORTIFHUNG) != 0;
+  limits.noTimeoutIfNotHung = (fuFlags & SMTO_NOTIMEOUTIFNOTHUNG) != 0;
+  LRESULT result = 0;
+  SendResult outcome = Send(hWnd, Msg, wParam, lParam, limits, &result);
+  if (lpdwResult) *lpdwResult = static_cast<DWORD_PTR>(result);
+  return outcome == SendResult::kAnswered ? TRUE : FALSE;
+}
+
+BOOL WINAPI SendNotifyMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  if (CarriesPointer(Msg)) {
+    SetLastError(ERROR_MESSAGE_SYNC_ONLY);
+    return FALSE;
+  }
+  return SendNotify(hWnd, Msg, wParam, lParam) ? TRUE : FALSE;
+}
+
+// Window messages and clipboard formats are numbered from one table, as on Windows, where
+// both are atoms of one table.
+UINT WINAPI RegisterWindowMessageW(LPCWSTR lpString) { return RegisterClipboardFormatW(lpString); }
 
 BOOL WINAPI InSendMessage() { return InCrossThreadSend() ? TRUE : FALSE; }
 

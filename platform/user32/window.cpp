@@ -45,6 +45,8 @@ void SetSharedText(HWND hwnd, std::u16string_view text) {
 
 namespace {
 
+constexpr uint32_t kDesktopWindow = 0x00010000;  // low word 0: no window of the table has it
+
 bool IsOwnThread(const WindowEntry& w) {
   return w.pid == GetCurrentProcessId() && w.tid == GetCurrentThreadId();
 }
@@ -270,6 +272,33 @@ BOOL WINAPI IsChild(HWND hWndParent, HWND hWnd) {
     w = Find(*shared, ToHandle(w->parent));
   }
   return FALSE;
+}
+
+// The desktop window is no entry of the table: it only stands for "no parent".
+HWND WINAPI GetDesktopWindow() { return ToHandle(kDesktopWindow); }
+
+HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent) {
+  if (hWndNewParent == GetDesktopWindow()) hWndNewParent = nullptr;
+  Lock shared;
+  WindowEntry* w = Find(*shared, hWndChild);
+  if (!w) return nullptr;
+  if (hWndNewParent) {
+    // Never under itself or one of its own descendants.
+    WindowEntry* up = Find(*shared, hWndNewParent);
+    if (!up) return nullptr;
+    for (; up; up = up->parent ? Find(*shared, ToHandle(up->parent)) : nullptr) {
+      if (up == w) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+      }
+    }
+  }
+  uint32_t old = w->parent;
+  w->parent = ToValue(hWndNewParent);
+  // As if made there: a child below its new siblings, a top-level window above the others.
+  ++shared->zCounter;
+  w->z = w->parent ? shared->zCounter : -shared->zCounter;
+  return old ? ToHandle(old) : GetDesktopWindow();
 }
 
 HWND WINAPI GetParent(HWND hWnd) {

@@ -333,3 +333,43 @@ TEST_F(Windows, SearchAndEnumerationFollowTheTree) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Windows, SetParentMovesAWindowInTheTree) {
+  HWND a = Make(u"a");
+  HWND b = Make(u"b");
+  HWND child = Make(u"child", WS_CHILD, a, 1);
+  HWND grandchild = Make(u"grandchild", WS_CHILD, child, 2);
+
+  EXPECT_EQ(SetParent(child, b), a);
+  EXPECT_EQ(GetParent(child), b);
+  EXPECT_TRUE(IsChild(b, grandchild));
+  EXPECT_FALSE(IsChild(a, child));
+  EXPECT_EQ(GetWindow(a, GW_CHILD), nullptr);
+  EXPECT_EQ(GetDlgItem(b, 1), child);
+
+  // A top-level window under another and back: the old parent of a top-level window is the
+  // desktop window.
+  EXPECT_EQ(SetParent(a, b), GetDesktopWindow());
+  EXPECT_EQ(GetAncestor(a, GA_PARENT), nullptr);  // no WS_CHILD: still its own root
+  EXPECT_EQ(SetParent(a, nullptr), b);
+  EXPECT_EQ(SetParent(a, GetDesktopWindow()), GetDesktopWindow());
+
+  // Never under itself or a descendant; unknown windows fail.
+  for (HWND bad : {child, grandchild}) {
+    EXPECT_EQ(SetParent(child, bad), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  }
+  EXPECT_EQ(SetParent(child, reinterpret_cast<HWND>(0x12340001)), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  EXPECT_EQ(GetParent(child), b);
+
+  // Destroying the new parent takes the moved child along.
+  DestroyWindow(b);
+  EXPECT_FALSE(IsWindow(child));
+  EXPECT_FALSE(IsWindow(grandchild));
+  EXPECT_TRUE(IsWindow(a));
+}
+
+}  // namespace

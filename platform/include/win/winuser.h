@@ -422,6 +422,14 @@ void WINAPI PostQuitMessage(int nExitCode);
 LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI InSendMessage();
 
+// ---- re-parenting ----
+// Moves the window under a new parent (null or the desktop window: to the top level) and
+// answers the old one (the desktop window for a top-level window); styles stay as they
+// are. A window never goes under itself or its descendants (ERROR_INVALID_PARAMETER).
+HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent);
+// Stands for the desktop as a parent; it is not a window of its own (IsWindow: FALSE).
+HWND WINAPI GetDesktopWindow();
+
 // ---- timers, notifications, registered messages ----
 typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define USER_TIMER_MINIMUM 0x0000000A

@@ -502,7 +502,26 @@ bool Hung(const Shared& shared, uint32_t thread) {
   return asked != 0 && GetTickCount() - asked > kHungMillis;
 }
 
+namespace {
+
+// The procedure of a window of the calling thread, found without the desktop's lock: such
+// a send never leaves the process.
+bool OwnThreadProcedure(HWND hwnd, WNDPROC* proc) {
+  Desktop& d = TheDesktop();
+  std::lock_guard guard(d.localLock);
+  auto it = d.windows.find(ToValue(hwnd));
+  if (it == d.windows.end() || it->second.tid != GetCurrentThreadId()) return false;
+  *proc = it->second.proc;
+  return true;
+}
+
+}  // namespace
+
 SendResult Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, const SendLimits& limits, LRESULT* result) {
+  if (WNDPROC proc; OwnThreadProcedure(hwnd, &proc)) {
+    *result = proc ? proc(hwnd, message, wParam, lParam) : 0;
+    return SendResult::kAnswered;
+  }
   *result = 0;
   uint32_t index = 0, targetPid = 0, mySlot = kNoSlot, targetThread = kNoSlot;
   bool sameProcess = false;

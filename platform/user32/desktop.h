@@ -176,6 +176,7 @@ struct LocalWindow {
   std::vector<unsigned char> extra;
   std::u16string text;
   bool destroying = false;
+  uint32_t tid = 0;  // the thread that made it, whose sends need no desktop lock
 };
 
 // The window's local side, with the process's lock taken into `guard`; null (and

@@ -199,6 +199,7 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
   local.proc = cls->info.lpfnWndProc;
   local.cls = cls;
   local.instance = hInstance;
+  local.tid = GetCurrentThreadId();
   local.extra.resize(static_cast<size_t>(cls->info.cbWndExtra));
   AddLocal(hwnd, std::move(local));
 
@@ -603,11 +604,48 @@ HWND WINAPI GetFocus() {
   return focus && Find(*shared, focus) ? focus : nullptr;
 }
 
+namespace {
+
+// A window of the calling thread gets the message at once; another thread's is not waited
+// for, so that a program that does not answer never holds up the foreground change.
+void Tell(const WindowEntry& w, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (IsOwnThread(w)) SendMessageW(ToHandle(w.hwnd), message, wParam, lParam);
+  else SendNotifyMessageW(ToHandle(w.hwnd), message, wParam, lParam);
+}
+
+// WM_ACTIVATEAPP to every top-level window of the thread.
+void TellThread(uint32_t pid, uint32_t tid, BOOL active, DWORD otherTid) {
+  std::vector<WindowEntry> windows;
+  {
+    Lock shared;
+    for (const Node& n : Snapshot(*shared))
+      if (!n.parent && n.pid == pid && n.tid == tid) windows.push_back(*Find(*shared, ToHandle(n.hwnd)));
+  }
+  for (const WindowEntry& w : windows) Tell(w, WM_ACTIVATEAPP, active, otherTid);
+}
+
+}  // namespace
+
+// The window that was in front is told it no longer is (WM_ACTIVATE, WA_INACTIVE), and
+// the new one that it is (WA_ACTIVE); when the change crosses threads, the top-level
+// windows of both hear of it first (WM_ACTIVATEAPP).
 BOOL WINAPI SetForegroundWindow(HWND hWnd) {
   HWND root = GetAncestor(hWnd, GA_ROOT);
   if (!root) return FALSE;
-  Lock shared;
-  shared->foreground = ToValue(root);
+  std::optional<WindowEntry> before, now;
+  {
+    Lock shared;
+    if (shared->foreground == ToValue(root)) return TRUE;
+    if (WindowEntry* old = shared->foreground ? Find(*shared, ToHandle(shared->foreground)) : nullptr) before = *old;
+    shared->foreground = ToValue(root);
+    if (WindowEntry* w = Find(*shared, root)) now = *w;
+  }
+  if (!now) return TRUE;
+  bool otherThread = !before || before->pid != now->pid || before->tid != now->tid;
+  if (before) Tell(*before, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(root));
+  if (before && otherThread) TellThread(before->pid, before->tid, FALSE, now->tid);
+  if (otherThread) TellThread(now->pid, now->tid, TRUE, before ? before->tid : 0);
+  Tell(*now, WM_ACTIVATE, WA_ACTIVE, before ? reinterpret_cast<LPARAM>(ToHandle(before->hwnd)) : 0);
   return TRUE;
 }
 

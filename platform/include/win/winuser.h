@@ -430,6 +430,12 @@ HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent);
 // Stands for the desktop as a parent; it is not a window of its own (IsWindow: FALSE).
 HWND WINAPI GetDesktopWindow();
 
+// ---- activation ----
+// WM_ACTIVATE's wParam; lParam is the window that loses or gains the foreground.
+#define WA_INACTIVE 0
+#define WA_ACTIVE 1
+#define WA_CLICKACTIVE 2
+
 // ---- timers, notifications, registered messages ----
 typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define USER_TIMER_MINIMUM 0x0000000A

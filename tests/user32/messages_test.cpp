@@ -3,6 +3,7 @@
 // the desktop, also after a process is killed.
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "desktop_fixture.h"
@@ -284,18 +285,30 @@ TEST_F(Messages, DesktopOutlivesProcessesKilledMidWork) {
   DestroyWindow(w);
 }
 
-}  // namespace
+// A thread with a worker window and a message loop, ended by closing its window.
+class WorkerThread {
+ public:
+  WorkerThread() : thread_([this] {
+    window_ = MakeWorker(u"theirs");
+    Loop();
+  }) {
+    while (!window_) std::this_thread::yield();
+  }
+  ~WorkerThread() {
+    PostMessageW(window_, WM_CLOSE, 0, 0);
+    thread_.join();
+  }
+  HWND window() const { return window_; }
 
-namespace {
+ private:
+  std::atomic<HWND> window_ = nullptr;
+  std::thread thread_;
+};
 
 TEST_F(Messages, SendWithATimeLimitAndBlocking) {
   HWND mine = MakeWorker(u"mine");
-  std::atomic<HWND> theirs = nullptr;
-  std::thread worker([&] {
-    theirs = MakeWorker(u"theirs");
-    Loop();
-  });
-  while (!theirs) std::this_thread::yield();
+  WorkerThread worker;
+  HWND theirs = worker.window();
   DWORD_PTR result = 0;
   EXPECT_TRUE(SendMessageTimeoutW(theirs, kDouble, 21, 0, SMTO_ABORTIFHUNG, 10000, &result));
   EXPECT_EQ(result, 42u);
@@ -316,8 +329,6 @@ TEST_F(Messages, SendWithATimeLimitAndBlocking) {
 
   EXPECT_FALSE(SendMessageTimeoutW(reinterpret_cast<HWND>(0x12340001), kDouble, 1, 0, 0, 10, &result));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
-  ASSERT_TRUE(PostMessageW(theirs, WM_CLOSE, 0, 0));
-  worker.join();
   DestroyWindow(mine);
 }
 
@@ -335,12 +346,8 @@ TEST_F(Messages, SendTimeLimitOnAHangingProcess) {
 
 TEST_F(Messages, NotifyDoesNotWaitForTheAnswer) {
   HWND mine = MakeWorker(u"mine");
-  std::atomic<HWND> theirs = nullptr;
-  std::thread worker([&] {
-    theirs = MakeWorker(u"theirs");
-    Loop();
-  });
-  while (!theirs) std::this_thread::yield();
+  auto worker = std::make_unique<WorkerThread>();
+  HWND theirs = worker->window();
   // The worker's answer is a post back to us: it runs in the worker's loop.
   ASSERT_TRUE(SendNotifyMessageW(theirs, kPostBack, 9, reinterpret_cast<LPARAM>(mine)));
   MSG msg;
@@ -349,8 +356,7 @@ TEST_F(Messages, NotifyDoesNotWaitForTheAnswer) {
   EXPECT_EQ(msg.wParam, 9u);
   EXPECT_FALSE(SendNotifyMessageW(theirs, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"x")));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MESSAGE_SYNC_ONLY));
-  ASSERT_TRUE(PostMessageW(theirs, WM_CLOSE, 0, 0));
-  worker.join();
+  worker.reset();
 
   // On the window's own thread it runs at once.
   HWND w = Make(u"own");

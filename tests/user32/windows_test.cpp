@@ -332,9 +332,6 @@ TEST_F(Windows, SearchAndEnumerationFollowTheTree) {
   EXPECT_EQ(calls, 2);
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(Windows, SetParentMovesAWindowInTheTree) {
   HWND a = Make(u"a");
@@ -372,9 +369,6 @@ TEST_F(Windows, SetParentMovesAWindowInTheTree) {
   EXPECT_TRUE(IsWindow(a));
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(Windows, ForegroundChangesTellBothWindows) {
   HWND a = Make(u"a");

@@ -143,7 +143,16 @@ void Purge(Shared& shared, const uint32_t* dead, size_t deadCount);
 // A forked child lets go of its parent's hold on the desktop: the descriptor (and with it
 // the lock) is shared with the parent, and a copy kept by a child that outlives the
 // parent's use of the desktop would keep the last process to leave from removing it.
+// getpid() is a system call, and every lock of the desktop asks which process it is in.
+std::atomic<pid_t> gPid{0};
+pid_t ProcessId() {
+  pid_t pid = gPid.load(std::memory_order_relaxed);
+  if (pid == 0) gPid.store(pid = getpid(), std::memory_order_relaxed);
+  return pid;
+}
+
 [[maybe_unused]] const int kDropDesktopInChild = pthread_atfork(nullptr, nullptr, [] {
+  gPid.store(0, std::memory_order_relaxed);
   Desktop* d = current().desktop;  // no lock: the child has one thread, and the lock may be a copy held
   if (d && d->fd >= 0) {
     close(d->fd);
@@ -156,7 +165,7 @@ void Purge(Shared& shared, const uint32_t* dead, size_t deadCount);
 Desktop& TheDesktop() {
   Current& c = current();
   const std::string& root = prefix::Root();
-  pid_t pid = getpid();
+  pid_t pid = ProcessId();
   std::unique_lock guard(c.lock);
   Desktop* d = c.desktop;
   if (d && d->pid == pid && d->root == root) return *d;
@@ -275,7 +284,9 @@ ThreadQueue::~ThreadQueue() {
 // ---------------------------------------------------------------------------------------
 // The lock and the sweep.
 
-Lock::Lock() : shared_(TheDesktop().shared) {
+Lock::Lock() : Lock(*TheDesktop().shared) {}
+
+Lock::Lock(Shared& shared) : shared_(&shared) {
   int rc = pthread_mutex_lock(&shared_->lock);
   if (rc == EOWNERDEAD) {
     // The holder died mid-change; entries are written so that a torn one is at worst a

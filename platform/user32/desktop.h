@@ -128,6 +128,8 @@ struct Shared {
 class Lock {
  public:
   Lock();
+  // The block of a desktop already found, for a caller that locks it over and over.
+  explicit Lock(Shared& shared);
   ~Lock();
   Lock(const Lock&) = delete;
   Lock& operator=(const Lock&) = delete;

@@ -822,9 +822,14 @@ void Depth(const std::vector<Node>& nodes, uint32_t parent, std::vector<uint32_t
 // Calls back for each window still there when its turn comes; the callback may create
 // and destroy windows.
 BOOL CallEach(const std::vector<uint32_t>& windows, WNDENUMPROC proc, LPARAM lParam) {
+  Shared* desktop = nullptr;
+  {
+    Lock shared;
+    desktop = &*shared;
+  }
   for (uint32_t w : windows) {
     {
-      Lock shared;
+      Lock shared(*desktop);
       if (!Find(*shared, ToHandle(w))) continue;
     }
     if (!proc(ToHandle(w), lParam)) return FALSE;

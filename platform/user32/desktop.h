@@ -218,8 +218,9 @@ bool InCrossThreadSend();
 // The due timer that passes `matches` as its WM_TIMER, the earliest first; taking it
 // (`remove`) starts its next period.
 bool TakeDueTimer(const std::function<bool(HWND)>& matches, bool remove, MSG* out);
-// Real microseconds until the next timer is due; -1 when none will be.
-int64_t MicrosToNextTimer();
+// Real microseconds until the next timer that passes `matches` is due; -1 when none will
+// be (a due timer that does not pass waits for a loop that asks for it).
+int64_t MicrosToNextTimer(const std::function<bool(HWND)>& matches);
 // Whether the thread has that timer with that procedure (DispatchMessageW calls no other).
 bool IsTimerProc(HWND hwnd, UINT_PTR id, TIMERPROC proc);
 // Ends the timers of a window that goes.

@@ -65,6 +65,7 @@ Got NextMessage(LPMSG out, HWND filter, UINT first, UINT last, UINT remove, bool
     }
     uint32_t seen;
     ThreadEntry* me;
+    int64_t timer = -1;
     {
       Lock shared;
       uint32_t slot = CurrentThread(*shared);
@@ -101,10 +102,10 @@ Got NextMessage(LPMSG out, HWND filter, UINT first, UINT last, UINT remove, bool
         return Matches(*shared, m, filter, first, last);
       };
       if (TakeDueTimer(matches, remove & PM_REMOVE, out)) return Got::kMessage;
-      if (wait) me->lastAsked = 0;  // waiting for messages is not hanging
+      if (!wait) return Got::kNone;
+      me->lastAsked = 0;  // waiting for messages is not hanging
+      timer = MicrosToNextTimer(matches);
     }
-    if (!wait) return Got::kNone;
-    int64_t timer = MicrosToNextTimer();
     timespec until{static_cast<time_t>(timer / 1000000), static_cast<long>(timer % 1000000 * 1000)};
     syscall(SYS_futex, reinterpret_cast<uint32_t*>(&me->wake), FUTEX_WAIT, seen, timer < 0 ? nullptr : &until,
             nullptr, 0);

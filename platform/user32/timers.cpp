@@ -44,13 +44,27 @@ Clock& clock() {
 
 }  // namespace
 
+namespace {
+
+// Message loops waiting for a timer look again at how long they have to wait.
+void WakeLoops() {
+  Lock shared;
+  for (ThreadEntry& t : shared->threads)
+    if (t.tid && t.pid == GetCurrentProcessId()) Wake(t);
+}
+
+}  // namespace
+
 void SetScale(double factor) {
-  Clock& c = clock();
-  std::lock_guard guard(c.lock);
-  Real::time_point now = Real::now();
-  c.base = c.NowLocked(now);
-  c.anchor = now;
-  c.factor = factor > 0 ? factor : 0;
+  {
+    Clock& c = clock();
+    std::lock_guard guard(c.lock);
+    Real::time_point now = Real::now();
+    c.base = c.NowLocked(now);
+    c.anchor = now;
+    c.factor = factor > 0 ? factor : 0;
+  }
+  WakeLoops();
 }
 
 void Advance(uint32_t milliseconds) {
@@ -59,9 +73,7 @@ void Advance(uint32_t milliseconds) {
     std::lock_guard guard(c.lock);
     c.base += int64_t{milliseconds} * 1000;
   }
-  Lock shared;
-  for (ThreadEntry& t : shared->threads)
-    if (t.tid && t.pid == GetCurrentProcessId()) Wake(t);
+  WakeLoops();
 }
 
 }  // namespace zel::timerclock
@@ -120,11 +132,11 @@ bool TakeDueTimer(const std::function<bool(HWND)>& matches, bool remove, MSG* ou
   return true;
 }
 
-int64_t MicrosToNextTimer() {
-  if (tTimers.empty()) return -1;
-  int64_t next = tTimers.front().due;
-  for (const Timer& t : tTimers) next = std::min(next, t.due);
-  return RealMicrosUntil(next);
+int64_t MicrosToNextTimer(const std::function<bool(HWND)>& matches) {
+  const Timer* next = nullptr;
+  for (const Timer& t : tTimers)
+    if ((!next || t.due < next->due) && matches(t.hwnd)) next = &t;
+  return next ? RealMicrosUntil(next->due) : -1;
 }
 
 bool IsTimerProc(HWND hwnd, UINT_PTR id, TIMERPROC proc) {

@@ -7,7 +7,8 @@
 
 namespace zel::timerclock {
 
-// From now on the clock runs `factor` times as fast as real time; 0 stops it.
+// From now on the clock runs `factor` times as fast as real time; 0 stops it. Like
+// Advance, it wakes this process's message loops.
 void SetScale(double factor);
 // Moves the clock on and wakes this process's message loops to look at their timers.
 void Advance(uint32_t milliseconds);

@@ -625,8 +625,15 @@ bool SendNotify(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Lock shared;
     WindowEntry* w = Find(*shared, hwnd);
     if (!w) return false;
-    if (w->pid != static_cast<uint32_t>(getpid()) || w->tid != GetCurrentThreadId())
+    if (w->pid != static_cast<uint32_t>(getpid()) || w->tid != GetCurrentThreadId()) {
+      // Notifications to a thread that does not look at its messages stop at half of its
+      // room, leaving the rest (and the table of sends) to senders that wait.
+      if (shared->threads[w->thread].sentCount >= kIncomingCapacity / 2) {
+        SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+        return false;
+      }
       return QueueSend(*shared, *w, kNoSlot, message, wParam, lParam) != kNoSlot;
+    }
   }
   CallProcedure(hwnd, message, wParam, lParam);
   return true;

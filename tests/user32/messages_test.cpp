@@ -366,6 +366,27 @@ TEST_F(Messages, NotifyDoesNotWaitForTheAnswer) {
   DestroyWindow(mine);
 }
 
+TEST_F(Messages, NotificationsLeaveRoomForSendersThatWait) {
+  std::atomic<HWND> theirs = nullptr;
+  std::atomic<bool> go = false;
+  std::thread idle([&] {
+    theirs = MakeWorker(u"idle");
+    while (!go) std::this_thread::yield();  // looks at no message meanwhile
+  });
+  while (!theirs) std::this_thread::yield();
+  int notified = 0;
+  while (notified < 1000 && SendNotifyMessageW(theirs, kDouble, 1, 0)) ++notified;
+  EXPECT_GT(notified, 0);
+  EXPECT_LT(notified, 1000);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_QUOTA));
+  // A send that waits still gets through to the queue (and times out there).
+  DWORD_PTR result = 0;
+  EXPECT_FALSE(SendMessageTimeoutW(theirs, kDouble, 1, 0, SMTO_NORMAL, 20, &result));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+  go = true;
+  idle.join();
+}
+
 TEST_F(Messages, RegisteredMessagesAreTheSameInEveryProcess) {
   UINT first = RegisterWindowMessageW(u"ZelTest.Refresh");
   EXPECT_GE(first, 0xC000u);

@@ -3,6 +3,8 @@
 // asks for a due one after the posted messages, as Windows does, and sleeps no longer than
 // until the next is due. A timer that is late gives one WM_TIMER and starts its next period
 // when that message is taken.
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -108,6 +110,9 @@ struct Timer {
 };
 
 thread_local std::vector<Timer> tTimers;
+
+// A forked child starts without timers, as it starts without windows.
+[[maybe_unused]] const int kNoTimersInChild = pthread_atfork(nullptr, nullptr, [] { tTimers.clear(); });
 
 // Ids handed to timers set without a window; kept clear of the small ids programs choose.
 std::atomic<UINT_PTR> nextThreadTimerId{0x7FFF};

@@ -67,7 +67,7 @@ TEST_F(Timers, ComeAfterPostedMessagesOnceHoweverLate) {
   EXPECT_EQ(Drain(nullptr, WM_TIMER, WM_TIMER), (Got{{WM_TIMER, 7}}));
 }
 
-TEST_F(Timers, EarliestFirstReplacedByIdKilledAndGoneWithTheWindow) {
+TEST_F(Timers, EarliestFirstReplacedByIdKilledAndGoneWithTheWindowOrAFork) {
   HWND w = Make(u"timed");
   SetTimer(w, 1, 300, nullptr);
   SetTimer(w, 2, 100, nullptr);
@@ -90,6 +90,16 @@ TEST_F(Timers, EarliestFirstReplacedByIdKilledAndGoneWithTheWindow) {
   EXPECT_EQ(Drain(), (Got{{WM_TIMER, 1}}));
 
   zel::timerclock::Advance(1000);
+  // A forked child has none of them.
+  Child child = Child::Start([](int, int out) {
+    Child::Write(out, Drain().size());
+    return 0;
+  });
+  size_t inChild = 99;
+  ASSERT_TRUE(Child::Read(child.fromChild, inChild));
+  EXPECT_EQ(inChild, 0u);
+  EXPECT_EQ(child.Join(), 0);
+
   DestroyWindow(w);
   EXPECT_EQ(Drain(), Got{});
   EXPECT_FALSE(KillTimer(w, 1));

@@ -38,6 +38,28 @@ ZEL_WEAK(DeleteObject) ZEL_WEAK(GetDIBits) ZEL_WEAK(GetFileVersionInfoSizeW) ZEL
 ZEL_WEAK(VerQueryValueW) ZEL_WEAK(WinVerifyTrust) ZEL_WEAK(CreateThread) ZEL_WEAK(ExitThread)
 ZEL_WEAK(GetExitCodeThread) ZEL_WEAK(GlobalAlloc) ZEL_WEAK(GlobalReAlloc) ZEL_WEAK(GlobalLock) ZEL_WEAK(GlobalUnlock)
 ZEL_WEAK(GlobalSize) ZEL_WEAK(GlobalFlags) ZEL_WEAK(GlobalFree)
+ZEL_WEAK(CreateEventW) ZEL_WEAK(OpenEventW) ZEL_WEAK(ResetEvent) ZEL_WEAK(SetEvent) ZEL_WEAK(CallNextHookEx)
+ZEL_WEAK(CallWindowProcW) ZEL_WEAK(ClientToScreen) ZEL_WEAK(CloseClipboard) ZEL_WEAK(CreateWindowExW)
+ZEL_WEAK(DefWindowProcW) ZEL_WEAK(DestroyWindow) ZEL_WEAK(DispatchMessageW) ZEL_WEAK(EmptyClipboard)
+ZEL_WEAK(EnableWindow) ZEL_WEAK(EnumChildWindows) ZEL_WEAK(EnumThreadWindows) ZEL_WEAK(EnumWindows)
+ZEL_WEAK(FindWindowExW) ZEL_WEAK(FindWindowW) ZEL_WEAK(GetActiveWindow) ZEL_WEAK(GetAncestor)
+ZEL_WEAK(GetClassInfoExW) ZEL_WEAK(GetClassNameW) ZEL_WEAK(GetClientRect) ZEL_WEAK(GetClipboardData)
+ZEL_WEAK(GetClipboardFormatNameW) ZEL_WEAK(GetClipboardOwner) ZEL_WEAK(GetDesktopWindow) ZEL_WEAK(GetDlgCtrlID)
+ZEL_WEAK(GetDlgItem) ZEL_WEAK(GetFocus) ZEL_WEAK(GetForegroundWindow) ZEL_WEAK(GetMessageW) ZEL_WEAK(GetParent)
+ZEL_WEAK(GetSystemMetrics) ZEL_WEAK(GetWindow) ZEL_WEAK(GetWindowLongPtrW) ZEL_WEAK(GetWindowLongW)
+ZEL_WEAK(GetWindowRect) ZEL_WEAK(GetWindowTextLengthW) ZEL_WEAK(GetWindowTextW) ZEL_WEAK(GetWindowThreadProcessId)
+ZEL_WEAK(InSendMessage) ZEL_WEAK(IsChild) ZEL_WEAK(IsClipboardFormatAvailable) ZEL_WEAK(IsWindow)
+ZEL_WEAK(IsWindowEnabled) ZEL_WEAK(IsWindowVisible) ZEL_WEAK(KillTimer) ZEL_WEAK(MapWindowPoints) ZEL_WEAK(MoveWindow)
+ZEL_WEAK(OpenClipboard) ZEL_WEAK(PeekMessageW) ZEL_WEAK(PostMessageW) ZEL_WEAK(PostQuitMessage)
+ZEL_WEAK(PostThreadMessageW) ZEL_WEAK(RegisterClassExW) ZEL_WEAK(RegisterClipboardFormatW)
+ZEL_WEAK(RegisterWindowMessageW) ZEL_WEAK(ScreenToClient) ZEL_WEAK(SendMessageTimeoutW) ZEL_WEAK(SendMessageW)
+ZEL_WEAK(SendNotifyMessageW) ZEL_WEAK(SetClipboardData) ZEL_WEAK(SetFocus) ZEL_WEAK(SetForegroundWindow)
+ZEL_WEAK(SetParent) ZEL_WEAK(SetTimer) ZEL_WEAK(SetWindowLongPtrW) ZEL_WEAK(SetWindowLongW) ZEL_WEAK(SetWindowPos)
+ZEL_WEAK(SetWindowTextW) ZEL_WEAK(SetWindowsHookExW) ZEL_WEAK(ShowWindow) ZEL_WEAK(TranslateMessage)
+ZEL_WEAK(UnhookWindowsHookEx) ZEL_WEAK(UnregisterClassW)
+ZEL_WEAK(CreatePopupMenu) ZEL_WEAK(DestroyMenu) ZEL_WEAK(AppendMenuW) ZEL_WEAK(GetMenuItemCount)
+ZEL_WEAK(GetMenuItemID) ZEL_WEAK(GetMenuStringW) ZEL_WEAK(EnableMenuItem) ZEL_WEAK(CheckMenuItem)
+ZEL_WEAK(TrackPopupMenu) ZEL_WEAK(TrackPopupMenuEx)
 
 namespace zel {
 namespace {
@@ -77,6 +99,8 @@ const BuiltinExport kKernel32[] = {
     ZEL_EXPORT(ExitThread, 92), ZEL_EXPORT(GetExitCodeThread, 93), ZEL_EXPORT(GlobalAlloc, 94),
     ZEL_EXPORT(GlobalReAlloc, 95), ZEL_EXPORT(GlobalLock, 96), ZEL_EXPORT(GlobalUnlock, 97),
     ZEL_EXPORT(GlobalSize, 98), ZEL_EXPORT(GlobalFlags, 99), ZEL_EXPORT(GlobalFree, 100),
+    ZEL_EXPORT(CreateEventW, 101), ZEL_EXPORT(OpenEventW, 102), ZEL_EXPORT(ResetEvent, 103),
+    ZEL_EXPORT(SetEvent, 104),
 };
 
 const BuiltinExport kShell32[] = {
@@ -89,6 +113,34 @@ const BuiltinExport kShFolder[] = {
 
 const BuiltinExport kUser32[] = {
     ZEL_EXPORT(LoadBitmapW, 1), ZEL_EXPORT(LoadImageW, 2), ZEL_EXPORT(LoadStringW, 3), ZEL_EXPORT(MessageBoxW, 4),
+    ZEL_EXPORT(CallNextHookEx, 5), ZEL_EXPORT(CallWindowProcW, 6), ZEL_EXPORT(ClientToScreen, 7),
+    ZEL_EXPORT(CloseClipboard, 8), ZEL_EXPORT(CreateWindowExW, 9), ZEL_EXPORT(DefWindowProcW, 10),
+    ZEL_EXPORT(DestroyWindow, 11), ZEL_EXPORT(DispatchMessageW, 12), ZEL_EXPORT(EmptyClipboard, 13),
+    ZEL_EXPORT(EnableWindow, 14), ZEL_EXPORT(EnumChildWindows, 15), ZEL_EXPORT(EnumThreadWindows, 16),
+    ZEL_EXPORT(EnumWindows, 17), ZEL_EXPORT(FindWindowExW, 18), ZEL_EXPORT(FindWindowW, 19),
+    ZEL_EXPORT(GetActiveWindow, 20), ZEL_EXPORT(GetAncestor, 21), ZEL_EXPORT(GetClassInfoExW, 22),
+    ZEL_EXPORT(GetClassNameW, 23), ZEL_EXPORT(GetClientRect, 24), ZEL_EXPORT(GetClipboardData, 25),
+    ZEL_EXPORT(GetClipboardFormatNameW, 26), ZEL_EXPORT(GetClipboardOwner, 27), ZEL_EXPORT(GetDesktopWindow, 28),
+    ZEL_EXPORT(GetDlgCtrlID, 29), ZEL_EXPORT(GetDlgItem, 30), ZEL_EXPORT(GetFocus, 31),
+    ZEL_EXPORT(GetForegroundWindow, 32), ZEL_EXPORT(GetMessageW, 33), ZEL_EXPORT(GetParent, 34),
+    ZEL_EXPORT(GetSystemMetrics, 35), ZEL_EXPORT(GetWindow, 36), ZEL_EXPORT(GetWindowLongPtrW, 37),
+    ZEL_EXPORT(GetWindowLongW, 38), ZEL_EXPORT(GetWindowRect, 39), ZEL_EXPORT(GetWindowTextLengthW, 40),
+    ZEL_EXPORT(GetWindowTextW, 41), ZEL_EXPORT(GetWindowThreadProcessId, 42), ZEL_EXPORT(InSendMessage, 43),
+    ZEL_EXPORT(IsChild, 44), ZEL_EXPORT(IsClipboardFormatAvailable, 45), ZEL_EXPORT(IsWindow, 46),
+    ZEL_EXPORT(IsWindowEnabled, 47), ZEL_EXPORT(IsWindowVisible, 48), ZEL_EXPORT(KillTimer, 49),
+    ZEL_EXPORT(MapWindowPoints, 50), ZEL_EXPORT(MoveWindow, 51), ZEL_EXPORT(OpenClipboard, 52),
+    ZEL_EXPORT(PeekMessageW, 53), ZEL_EXPORT(PostMessageW, 54), ZEL_EXPORT(PostQuitMessage, 55),
+    ZEL_EXPORT(PostThreadMessageW, 56), ZEL_EXPORT(RegisterClassExW, 57), ZEL_EXPORT(RegisterClipboardFormatW, 58),
+    ZEL_EXPORT(RegisterWindowMessageW, 59), ZEL_EXPORT(ScreenToClient, 60), ZEL_EXPORT(SendMessageTimeoutW, 61),
+    ZEL_EXPORT(SendMessageW, 62), ZEL_EXPORT(SendNotifyMessageW, 63), ZEL_EXPORT(SetClipboardData, 64),
+    ZEL_EXPORT(SetFocus, 65), ZEL_EXPORT(SetForegroundWindow, 66), ZEL_EXPORT(SetParent, 67),
+    ZEL_EXPORT(SetTimer, 68), ZEL_EXPORT(SetWindowLongPtrW, 69), ZEL_EXPORT(SetWindowLongW, 70),
+    ZEL_EXPORT(SetWindowPos, 71), ZEL_EXPORT(SetWindowTextW, 72), ZEL_EXPORT(SetWindowsHookExW, 73),
+    ZEL_EXPORT(ShowWindow, 74), ZEL_EXPORT(TranslateMessage, 75), ZEL_EXPORT(UnhookWindowsHookEx, 76),
+    ZEL_EXPORT(UnregisterClassW, 77), ZEL_EXPORT(CreatePopupMenu, 78), ZEL_EXPORT(DestroyMenu, 79),
+    ZEL_EXPORT(AppendMenuW, 80), ZEL_EXPORT(GetMenuItemCount, 81), ZEL_EXPORT(GetMenuItemID, 82),
+    ZEL_EXPORT(GetMenuStringW, 83), ZEL_EXPORT(EnableMenuItem, 84), ZEL_EXPORT(CheckMenuItem, 85),
+    ZEL_EXPORT(TrackPopupMenu, 86), ZEL_EXPORT(TrackPopupMenuEx, 87),
 };
 
 const BuiltinExport kGdi32[] = {
@@ -107,7 +159,7 @@ const BuiltinModuleInfo kBuiltins[] = {
     {u"kernel32.dll", kKernel32, true},
     {u"shell32.dll", kShell32, false},
     {u"SHFolder.dll", kShFolder, false},
-    {u"user32.dll", kUser32, false},
+    {u"user32.dll", kUser32, true},  // every program here has windows, as a GUI program has it
     {u"gdi32.dll", kGdi32, false},
     {u"version.dll", kVersion, false},
     {u"wintrust.dll", kWintrust, false},

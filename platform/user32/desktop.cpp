@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -142,7 +143,16 @@ void Purge(Shared& shared, const uint32_t* dead, size_t deadCount);
 // A forked child lets go of its parent's hold on the desktop: the descriptor (and with it
 // the lock) is shared with the parent, and a copy kept by a child that outlives the
 // parent's use of the desktop would keep the last process to leave from removing it.
+// getpid() is a system call, and every lock of the desktop asks which process it is in.
+std::atomic<pid_t> gPid{0};
+pid_t ProcessId() {
+  pid_t pid = gPid.load(std::memory_order_relaxed);
+  if (pid == 0) gPid.store(pid = getpid(), std::memory_order_relaxed);
+  return pid;
+}
+
 [[maybe_unused]] const int kDropDesktopInChild = pthread_atfork(nullptr, nullptr, [] {
+  gPid.store(0, std::memory_order_relaxed);
   Desktop* d = current().desktop;  // no lock: the child has one thread, and the lock may be a copy held
   if (d && d->fd >= 0) {
     close(d->fd);
@@ -155,7 +165,7 @@ void Purge(Shared& shared, const uint32_t* dead, size_t deadCount);
 Desktop& TheDesktop() {
   Current& c = current();
   const std::string& root = prefix::Root();
-  pid_t pid = getpid();
+  pid_t pid = ProcessId();
   std::unique_lock guard(c.lock);
   Desktop* d = c.desktop;
   if (d && d->pid == pid && d->root == root) return *d;
@@ -222,7 +232,8 @@ void FreeThread(Shared& shared, uint32_t slot) {
   for (SendEntry& s : shared.sends) {
     if (s.state == kFree) continue;
     if (s.toThread == slot && (s.state == kWaiting || s.state == kTaken)) {
-      s.state = kAbandoned;
+      // The sender is told; a message that nobody waits for is simply dropped.
+      s.state = s.fromThread < kMaxThreads ? kAbandoned : kFree;
       if (s.fromThread < kMaxThreads) Wake(shared.threads[s.fromThread]);
     } else if (s.fromThread == slot && s.fromTid == t.tid) {
       // A receiver that is running it frees it when done; a waiting one skips it.
@@ -276,7 +287,9 @@ ThreadQueue::~ThreadQueue() {
 // ---------------------------------------------------------------------------------------
 // The lock and the sweep.
 
-Lock::Lock() : shared_(TheDesktop().shared) {
+Lock::Lock() : Lock(*TheDesktop().shared) {}
+
+Lock::Lock(Shared& shared) : shared_(&shared) {
   int rc = pthread_mutex_lock(&shared_->lock);
   if (rc == EOWNERDEAD) {
     // The holder died mid-change; entries are written so that a torn one is at worst a
@@ -365,6 +378,7 @@ uint32_t CurrentThread(Shared& shared) {
   ThreadEntry& t = shared.threads[slot];
   t.pid = static_cast<uint32_t>(d.pid);
   t.tid = tid;
+  t.lastAsked = GetTickCount();
   tQueue.desktop = &d;
   tQueue.slot = slot;
   return slot;
@@ -456,56 +470,108 @@ SendEntry* NewSend(Shared& shared) {
   return nullptr;
 }
 
-// Waits until the thread's wake word moves from `seen` or a tenth of a second passes.
-void Sleep(ThreadEntry& me, uint32_t seen) {
-  timespec tenth{0, 100000000};
-  Futex(&me.wake, FUTEX_WAIT, seen, &tenth);
+// Waits until the thread's wake word moves from `seen` or `micros` pass.
+void Sleep(ThreadEntry& me, uint32_t seen, int64_t micros) {
+  timespec until{static_cast<time_t>(micros / 1000000), static_cast<long>(micros % 1000000 * 1000)};
+  Futex(&me.wake, FUTEX_WAIT, seen, &until);
+}
+
+int64_t MicrosSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Queues a message for the window's thread: the entry's index, or kNoSlot with the last
+// error set. `from` is the sender's thread, or kNoSlot for a message nobody waits for.
+// Under the lock.
+uint32_t QueueSend(Shared& shared, const WindowEntry& w, uint32_t from, UINT message, WPARAM wParam, LPARAM lParam) {
+  SendEntry* s = NewSend(shared);
+  ThreadEntry& to = shared.threads[w.thread];
+  if (!s || to.sentCount == kIncomingCapacity) {
+    SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+    return kNoSlot;
+  }
+  uint32_t index = static_cast<uint32_t>(s - shared.sends);
+  s->stamp = ++shared.stamp;
+  s->fromPid = static_cast<uint32_t>(getpid());
+  s->fromTid = GetCurrentThreadId();
+  s->fromThread = from;
+  s->toThread = w.thread;
+  s->hwnd = w.hwnd;
+  s->message = message;
+  s->wParam = wParam;
+  s->lParam = lParam;
+  s->result = 0;
+  s->marshal = kRaw;
+  if (w.pid != static_cast<uint32_t>(getpid())) MarshalIn(*s, message, wParam, lParam);
+  s->state = kWaiting;
+  to.sent[(to.sentHead + to.sentCount++) % kIncomingCapacity] = index | uint64_t(s->stamp) << 32;
+  Wake(to);
+  return index;
 }
 
 }  // namespace
 
-LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  uint32_t index = 0, targetPid = 0, mySlot = kNoSlot;
+bool Hung(const Shared& shared, uint32_t thread) {
+  uint32_t asked = shared.threads[thread].lastAsked;
+  return asked != 0 && GetTickCount() - asked > kHungMillis;
+}
+
+namespace {
+
+// The procedure of a window of the calling thread, found without the desktop's lock: such
+// a send never leaves the process.
+bool OwnThreadProcedure(HWND hwnd, WNDPROC* proc) {
+  Desktop& d = TheDesktop();
+  std::lock_guard guard(d.localLock);
+  auto it = d.windows.find(ToValue(hwnd));
+  if (it == d.windows.end() || it->second.tid != GetCurrentThreadId()) return false;
+  *proc = it->second.proc;
+  return true;
+}
+
+}  // namespace
+
+SendResult Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, const SendLimits& limits, LRESULT* result) {
+  if (WNDPROC proc; OwnThreadProcedure(hwnd, &proc)) {
+    *result = proc ? proc(hwnd, message, wParam, lParam) : 0;
+    return SendResult::kAnswered;
+  }
+  *result = 0;
+  uint32_t index = 0, targetPid = 0, mySlot = kNoSlot, targetThread = kNoSlot;
   bool sameProcess = false;
   {
     Lock shared;
     WindowEntry* w = Find(*shared, hwnd);
-    if (!w) return 0;
+    if (!w) return SendResult::kFailed;
     if (w->pid == static_cast<uint32_t>(getpid()) && w->tid == GetCurrentThreadId()) {
       // Same thread: the procedure is called directly below, outside the lock.
       index = kNoSlot;
     } else {
-      mySlot = CurrentThread(*shared);
-      SendEntry* s = mySlot == kNoSlot ? nullptr : NewSend(*shared);
-      ThreadEntry& to = shared->threads[w->thread];
-      if (!s || to.sentCount == kIncomingCapacity) {
-        SetLastError(ERROR_NOT_ENOUGH_QUOTA);
-        return 0;
+      if (limits.abortIfHung && Hung(*shared, w->thread)) {
+        SetLastError(ERROR_TIMEOUT);
+        return SendResult::kTimedOut;
       }
-      index = static_cast<uint32_t>(s - shared->sends);
+      mySlot = CurrentThread(*shared);
+      if (mySlot == kNoSlot) {
+        SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+        return SendResult::kFailed;
+      }
+      index = QueueSend(*shared, *w, mySlot, message, wParam, lParam);
+      if (index == kNoSlot) return SendResult::kFailed;
       sameProcess = w->pid == static_cast<uint32_t>(getpid());
       targetPid = w->pid;
-      s->stamp = ++shared->stamp;
-      s->fromPid = static_cast<uint32_t>(getpid());
-      s->fromTid = GetCurrentThreadId();
-      s->fromThread = mySlot;
-      s->toThread = w->thread;
-      s->hwnd = w->hwnd;
-      s->message = message;
-      s->wParam = wParam;
-      s->lParam = lParam;
-      s->result = 0;
-      s->marshal = kRaw;
-      if (!sameProcess) MarshalIn(*s, message, wParam, lParam);
-      s->state = kWaiting;
-      to.sent[(to.sentHead + to.sentCount++) % kIncomingCapacity] = index | uint64_t(s->stamp) << 32;
-      Wake(to);
+      targetThread = w->thread;
     }
   }
-  if (index == kNoSlot) return CallProcedure(hwnd, message, wParam, lParam);
+  if (index == kNoSlot) {
+    *result = CallProcedure(hwnd, message, wParam, lParam);
+    return SendResult::kAnswered;
+  }
 
   // Wait for the answer, running what other threads send to this one meanwhile (the
-  // receiver may well send back to us before it answers).
+  // receiver may well send back to us before it answers) unless the caller blocks them.
+  auto start = std::chrono::steady_clock::now();
+  int64_t limit = limits.timeoutMillis < 0 ? -1 : limits.timeoutMillis * 1000;
   for (;;) {
     uint32_t seen;
     {
@@ -514,25 +580,66 @@ LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       ThreadEntry& me = shared->threads[mySlot];
       seen = me.wake.load(std::memory_order_acquire);
       if (s.state == kDone || s.state == kAbandoned) {
-        LRESULT result = s.state == kDone ? s.result : 0;
-        if (s.state == kDone && s.marshal == kTextOut) {
+        bool done = s.state == kDone;
+        *result = done ? s.result : 0;
+        if (done && s.marshal == kTextOut) {
           auto* out = reinterpret_cast<char16_t*>(lParam);
-          size_t n = std::min<size_t>(static_cast<size_t>(result), wParam ? wParam - 1 : 0);
+          size_t n = std::min<size_t>(static_cast<size_t>(*result), wParam ? wParam - 1 : 0);
           std::memcpy(out, s.payload, n * 2);
           if (wParam) out[n] = 0;
         }
         s.state = kFree;
-        return result;
+        if (done) return SendResult::kAnswered;
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);  // the receiver went with its thread
+        return SendResult::kFailed;
+      }
+      if (limit >= 0 && MicrosSince(start) >= limit &&
+          !(limits.noTimeoutIfNotHung && !Hung(*shared, targetThread))) {
+        // Given up: a receiver that has not started skips it, one that runs it frees it.
+        if (s.state == kTaken) {
+          s.fromThread = kNoSlot;
+        } else {
+          s.state = kFree;
+        }
+        SetLastError(ERROR_TIMEOUT);
+        return SendResult::kTimedOut;
       }
     }
-    if (RunOneSent()) continue;
+    if (!limits.block && RunOneSent()) continue;
     ThreadEntry& me = TheDesktop().shared->threads[mySlot];
-    Sleep(me, seen);
+    int64_t nap = 100000;  // a tenth of a second, to look for a dead receiver
+    if (limit >= 0) nap = std::clamp<int64_t>(limit - MicrosSince(start), 1, nap);
+    Sleep(me, seen, nap);
     if (!sameProcess) {
       Lock shared;
       if (!ProcessAlive(*shared, targetPid)) SweepDead(*shared);
     }
   }
+}
+
+LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result;
+  Send(hwnd, message, wParam, lParam, SendLimits{}, &result);
+  return result;
+}
+
+bool SendNotify(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  {
+    Lock shared;
+    WindowEntry* w = Find(*shared, hwnd);
+    if (!w) return false;
+    if (w->pid != static_cast<uint32_t>(getpid()) || w->tid != GetCurrentThreadId()) {
+      // Notifications to a thread that does not look at its messages stop at half of its
+      // room, leaving the rest (and the table of sends) to senders that wait.
+      if (shared->threads[w->thread].sentCount >= kIncomingCapacity / 2) {
+        SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+        return false;
+      }
+      return QueueSend(*shared, *w, kNoSlot, message, wParam, lParam) != kNoSlot;
+    }
+  }
+  CallProcedure(hwnd, message, wParam, lParam);
+  return true;
 }
 
 bool RunOneSent() {
@@ -543,6 +650,7 @@ bool RunOneSent() {
     uint32_t mySlot = CurrentThread(*shared);
     if (mySlot == kNoSlot) return false;
     ThreadEntry& me = shared->threads[mySlot];
+    me.lastAsked = GetTickCount();
     for (;;) {
       if (me.sentCount == 0) return false;
       uint64_t entry = me.sent[me.sentHead];

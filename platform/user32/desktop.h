@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -73,6 +74,7 @@ struct ThreadEntry {
   uint32_t quit;
   int32_t quitCode;
   uint32_t focus;
+  uint32_t lastAsked;  // GetTickCount when the thread last looked for messages; 0 while it waits for them
 };
 
 enum SendState : uint32_t { kFree = 0, kWaiting, kTaken, kDone, kAbandoned };
@@ -158,6 +160,8 @@ struct Shared {
 class Lock {
  public:
   Lock();
+  // The block of a desktop already found, for a caller that locks it over and over.
+  explicit Lock(Shared& shared);
   ~Lock();
   Lock(const Lock&) = delete;
   Lock& operator=(const Lock&) = delete;
@@ -208,6 +212,7 @@ struct LocalWindow {
   std::vector<unsigned char> extra;
   std::u16string text;
   bool destroying = false;
+  uint32_t tid = 0;  // the thread that made it, whose sends need no desktop lock
 };
 
 // The window's local side, with the process's lock taken into `guard`; null (and
@@ -222,9 +227,37 @@ LRESULT CallProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // A window's procedure on its own thread, or sent there and waited for.
 LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The same with limits on the wait (SendMessageTimeoutW). A thread that has not looked
+// for messages for kHungMillis, and is not waiting for them, is hung.
+constexpr uint32_t kHungMillis = 5000;
+struct SendLimits {
+  int64_t timeoutMillis = -1;  // -1: no limit
+  bool block = false;          // run no message sent to the caller meanwhile
+  bool abortIfHung = false;
+  bool noTimeoutIfNotHung = false;
+};
+enum class SendResult { kAnswered, kTimedOut, kFailed };  // failed and timed out: last error set
+SendResult Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, const SendLimits& limits, LRESULT* result);
+// Whether the thread (a ThreadEntry index) is hung. Under the lock.
+bool Hung(const Shared& shared, uint32_t thread);
+// Runs the procedure at once on the window's own thread; queues the message for its
+// thread otherwise, without waiting. False with the last error set.
+bool SendNotify(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Runs one message sent to this thread by another; false when none waits.
 bool RunOneSent();
 // Whether the calling thread is inside the procedure of a message another thread sent.
 bool InCrossThreadSend();
+
+// ---- the calling thread's timers (timers.cpp) ----
+// The due timer that passes `matches` as its WM_TIMER, the earliest first; taking it
+// (`remove`) starts its next period.
+bool TakeDueTimer(const std::function<bool(HWND)>& matches, bool remove, MSG* out);
+// Real microseconds until the next timer that passes `matches` is due; -1 when none will
+// be (a due timer that does not pass waits for a loop that asks for it).
+int64_t MicrosToNextTimer(const std::function<bool(HWND)>& matches);
+// Whether the thread has that timer with that procedure (DispatchMessageW calls no other).
+bool IsTimerProc(HWND hwnd, UINT_PTR id, TIMERPROC proc);
+// Ends the timers of a window that goes.
+void DropTimers(HWND hwnd);
 
 }  // namespace zel::desktop

@@ -65,6 +65,7 @@ Got NextMessage(LPMSG out, HWND filter, UINT first, UINT last, UINT remove, bool
     }
     uint32_t seen;
     ThreadEntry* me;
+    int64_t timer = -1;
     {
       Lock shared;
       uint32_t slot = CurrentThread(*shared);
@@ -74,6 +75,7 @@ Got NextMessage(LPMSG out, HWND filter, UINT first, UINT last, UINT remove, bool
       }
       if (filter && filter != reinterpret_cast<HWND>(-1) && !Find(*shared, filter)) return Got::kError;
       me = &shared->threads[slot];
+      me->lastAsked = GetTickCount();
       seen = me->wake.load(std::memory_order_acquire);
       if (me->sentCount) continue;  // a send came in after the loop above
       for (uint32_t i = 0; i < me->postedCount; ++i) {
@@ -94,9 +96,19 @@ Got NextMessage(LPMSG out, HWND filter, UINT first, UINT last, UINT remove, bool
         if (remove & PM_REMOVE) me->quit = 0;
         return Got::kMessage;
       }
+      // Timers come last, when nothing else waits.
+      auto matches = [&](HWND hwnd) {
+        PostedMessage m{ToValue(hwnd), WM_TIMER, 0, 0, 0, 0, 0};
+        return Matches(*shared, m, filter, first, last);
+      };
+      if (TakeDueTimer(matches, remove & PM_REMOVE, out)) return Got::kMessage;
+      if (!wait) return Got::kNone;
+      me->lastAsked = 0;  // waiting for messages is not hanging
+      timer = MicrosToNextTimer(matches);
     }
-    if (!wait) return Got::kNone;
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&me->wake), FUTEX_WAIT, seen, nullptr, nullptr, 0);
+    timespec until{static_cast<time_t>(timer / 1000000), static_cast<long>(timer % 1000000 * 1000)};
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&me->wake), FUTEX_WAIT, seen, timer < 0 ? nullptr : &until,
+            nullptr, 0);
   }
 }
 
@@ -105,6 +117,31 @@ Got NextMessage(LPMSG out, HWND filter, UINT first, UINT last, UINT remove, bool
 LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   return Send(hWnd, Msg, wParam, lParam);
 }
+
+LRESULT WINAPI SendMessageTimeoutW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags, UINT uTimeout,
+                                   DWORD_PTR* lpdwResult) {
+  SendLimits limits;
+  limits.timeoutMillis = uTimeout;
+  limits.block = (fuFlags & SMTO_BLOCK) != 0;
+  limits.abortIfHung = (fuFlags & SMTO_ABORTIFHUNG) != 0;
+  limits.noTimeoutIfNotHung = (fuFlags & SMTO_NOTIMEOUTIFNOTHUNG) != 0;
+  LRESULT result = 0;
+  SendResult outcome = Send(hWnd, Msg, wParam, lParam, limits, &result);
+  if (lpdwResult) *lpdwResult = static_cast<DWORD_PTR>(result);
+  return outcome == SendResult::kAnswered ? TRUE : FALSE;
+}
+
+BOOL WINAPI SendNotifyMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  if (CarriesPointer(Msg)) {
+    SetLastError(ERROR_MESSAGE_SYNC_ONLY);
+    return FALSE;
+  }
+  return SendNotify(hWnd, Msg, wParam, lParam) ? TRUE : FALSE;
+}
+
+// Window messages and clipboard formats are numbered from one table, as on Windows, where
+// both are atoms of one table.
+UINT WINAPI RegisterWindowMessageW(LPCWSTR lpString) { return RegisterClipboardFormatW(lpString); }
 
 BOOL WINAPI InSendMessage() { return InCrossThreadSend() ? TRUE : FALSE; }
 
@@ -159,6 +196,14 @@ BOOL WINAPI PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
 BOOL WINAPI TranslateMessage(const MSG* lpMsg) { return FALSE; }  // no keyboard yet: nothing to translate
 
 LRESULT WINAPI DispatchMessageW(const MSG* lpMsg) {
+  if (lpMsg && lpMsg->message == WM_TIMER && lpMsg->lParam) {
+    // Only a procedure that the thread's timer was set with: a message posted by anyone
+    // else with an address in lParam runs nothing.
+    auto proc = reinterpret_cast<TIMERPROC>(lpMsg->lParam);
+    if (!IsTimerProc(lpMsg->hwnd, lpMsg->wParam, proc)) return 0;
+    proc(lpMsg->hwnd, WM_TIMER, lpMsg->wParam, GetTickCount());
+    return 0;
+  }
   if (!lpMsg || !lpMsg->hwnd) return 0;
   {
     Lock shared;

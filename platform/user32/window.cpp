@@ -55,6 +55,8 @@ POINT ScreenOrigin(Shared& shared, const WindowEntry* w) {
 
 namespace {
 
+constexpr uint32_t kDesktopWindow = 0x00010000;  // low word 0: no window of the table has it
+
 bool IsOwnThread(const WindowEntry& w) {
   return w.pid == GetCurrentProcessId() && w.tid == GetCurrentThreadId();
 }
@@ -105,6 +107,7 @@ void SendNcDestroy(HWND hwnd) {
   }
   for (uint32_t child : children) SendNcDestroy(ToHandle(child));
   SendMessageW(hwnd, WM_NCDESTROY, 0, 0);
+  DropTimers(hwnd);
   {
     Lock shared;
     if (WindowEntry* w = Find(*shared, hwnd)) {
@@ -196,6 +199,7 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
   local.proc = cls->info.lpfnWndProc;
   local.cls = cls;
   local.instance = hInstance;
+  local.tid = GetCurrentThreadId();
   local.extra.resize(static_cast<size_t>(cls->info.cbWndExtra));
   AddLocal(hwnd, std::move(local));
 
@@ -269,6 +273,33 @@ BOOL WINAPI IsChild(HWND hWndParent, HWND hWnd) {
     w = Find(*shared, ToHandle(w->parent));
   }
   return FALSE;
+}
+
+// The desktop window is no entry of the table: it only stands for "no parent".
+HWND WINAPI GetDesktopWindow() { return ToHandle(kDesktopWindow); }
+
+HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent) {
+  if (hWndNewParent == GetDesktopWindow()) hWndNewParent = nullptr;
+  Lock shared;
+  WindowEntry* w = Find(*shared, hWndChild);
+  if (!w) return nullptr;
+  if (hWndNewParent) {
+    // Never under itself or one of its own descendants.
+    WindowEntry* up = Find(*shared, hWndNewParent);
+    if (!up) return nullptr;
+    for (; up; up = up->parent ? Find(*shared, ToHandle(up->parent)) : nullptr) {
+      if (up == w) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+      }
+    }
+  }
+  uint32_t old = w->parent;
+  w->parent = ToValue(hWndNewParent);
+  // As if made there: a child below its new siblings, a top-level window above the others.
+  ++shared->zCounter;
+  w->z = w->parent ? shared->zCounter : -shared->zCounter;
+  return old ? ToHandle(old) : GetDesktopWindow();
 }
 
 HWND WINAPI GetParent(HWND hWnd) {
@@ -573,11 +604,48 @@ HWND WINAPI GetFocus() {
   return focus && Find(*shared, focus) ? focus : nullptr;
 }
 
+namespace {
+
+// A window of the calling thread gets the message at once; another thread's is not waited
+// for, so that a program that does not answer never holds up the foreground change.
+void Tell(const WindowEntry& w, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (IsOwnThread(w)) SendMessageW(ToHandle(w.hwnd), message, wParam, lParam);
+  else SendNotifyMessageW(ToHandle(w.hwnd), message, wParam, lParam);
+}
+
+// WM_ACTIVATEAPP to every top-level window of the thread.
+void TellThread(uint32_t pid, uint32_t tid, BOOL active, DWORD otherTid) {
+  std::vector<WindowEntry> windows;
+  {
+    Lock shared;
+    for (const Node& n : Snapshot(*shared))
+      if (!n.parent && n.pid == pid && n.tid == tid) windows.push_back(*Find(*shared, ToHandle(n.hwnd)));
+  }
+  for (const WindowEntry& w : windows) Tell(w, WM_ACTIVATEAPP, active, otherTid);
+}
+
+}  // namespace
+
+// The window that was in front is told it no longer is (WM_ACTIVATE, WA_INACTIVE), and
+// the new one that it is (WA_ACTIVE); when the change crosses threads, the top-level
+// windows of both hear of it first (WM_ACTIVATEAPP).
 BOOL WINAPI SetForegroundWindow(HWND hWnd) {
   HWND root = GetAncestor(hWnd, GA_ROOT);
   if (!root) return FALSE;
-  Lock shared;
-  shared->foreground = ToValue(root);
+  std::optional<WindowEntry> before, now;
+  {
+    Lock shared;
+    if (shared->foreground == ToValue(root)) return TRUE;
+    if (WindowEntry* old = shared->foreground ? Find(*shared, ToHandle(shared->foreground)) : nullptr) before = *old;
+    shared->foreground = ToValue(root);
+    if (WindowEntry* w = Find(*shared, root)) now = *w;
+  }
+  if (!now) return TRUE;
+  bool otherThread = !before || before->pid != now->pid || before->tid != now->tid;
+  if (before) Tell(*before, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(root));
+  if (before && otherThread) TellThread(before->pid, before->tid, FALSE, now->tid);
+  if (otherThread) TellThread(now->pid, now->tid, TRUE, before ? before->tid : 0);
+  Tell(*now, WM_ACTIVATE, WA_ACTIVE, before ? reinterpret_cast<LPARAM>(ToHandle(before->hwnd)) : 0);
   return TRUE;
 }
 
@@ -754,9 +822,14 @@ void Depth(const std::vector<Node>& nodes, uint32_t parent, std::vector<uint32_t
 // Calls back for each window still there when its turn comes; the callback may create
 // and destroy windows.
 BOOL CallEach(const std::vector<uint32_t>& windows, WNDENUMPROC proc, LPARAM lParam) {
+  Shared* desktop = nullptr;
+  {
+    Lock shared;
+    desktop = &*shared;
+  }
   for (uint32_t w : windows) {
     {
-      Lock shared;
+      Lock shared(*desktop);
       if (!Find(*shared, ToHandle(w))) continue;
     }
     if (!proc(ToHandle(w), lParam)) return FALSE;

@@ -353,10 +353,4 @@ TEST_F(ResourcesTest, AVersionRecordLongerThanItsResourceIsRefused) {
   EXPECT_FALSE(GetFileVersionInfoW(u"C:\\Test\\ZelData.dll.long", 0, sizeof buffer, buffer));
 }
 
-TEST_F(ResourcesTest, MessageBoxesCannotBeShownYet) {
-  SetLastError(0);
-  EXPECT_EQ(MessageBoxW(nullptr, u"text", u"caption", MB_OK | MB_ICONERROR), 0);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CALL_NOT_IMPLEMENTED));
-}
-
 }  // namespace

@@ -125,7 +125,7 @@ TEST_F(ResourcesTest, AMessageBoxWithoutItsTextShowsNothing) {
   Install("zelres.dll", kFixed);
   SetLastError(0);
   EXPECT_EQ(ZelMessageBox(nullptr, 9999, 301, MB_OK), 0);
-  // No box was asked for (the desktop would have answered that it cannot show one).
+  // No box was asked for: a box would have waited here for an answer.
   EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_CALL_NOT_IMPLEMENTED));
 }
 

@@ -3,6 +3,7 @@
 // the desktop, also after a process is killed.
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "desktop_fixture.h"
@@ -282,6 +283,129 @@ TEST_F(Messages, DesktopOutlivesProcessesKilledMidWork) {
   ASSERT_TRUE(PeekMessageW(&msg, w, 0, 0, PM_REMOVE));
   EXPECT_EQ(msg.message, kDouble);
   DestroyWindow(w);
+}
+
+// A thread with a worker window and a message loop, ended by closing its window.
+class WorkerThread {
+ public:
+  WorkerThread() : thread_([this] {
+    window_ = MakeWorker(u"theirs");
+    Loop();
+  }) {
+    while (!window_) std::this_thread::yield();
+  }
+  ~WorkerThread() {
+    PostMessageW(window_, WM_CLOSE, 0, 0);
+    thread_.join();
+  }
+  HWND window() const { return window_; }
+
+ private:
+  std::atomic<HWND> window_ = nullptr;
+  std::thread thread_;
+};
+
+TEST_F(Messages, SendWithATimeLimitAndBlocking) {
+  HWND mine = MakeWorker(u"mine");
+  WorkerThread worker;
+  HWND theirs = worker.window();
+  DWORD_PTR result = 0;
+  EXPECT_TRUE(SendMessageTimeoutW(theirs, kDouble, 21, 0, SMTO_ABORTIFHUNG, 10000, &result));
+  EXPECT_EQ(result, 42u);
+  EXPECT_TRUE(SendMessageTimeoutW(theirs, kAskBack, 5, reinterpret_cast<LPARAM>(mine), SMTO_NORMAL, 10000, &result));
+  EXPECT_EQ(result, 11u);
+
+  // SMTO_BLOCK: the worker's send back to us waits, so the answer cannot come in time.
+  result = 99;
+  SetLastError(0);
+  EXPECT_FALSE(SendMessageTimeoutW(theirs, kAskBack, 5, reinterpret_cast<LPARAM>(mine), SMTO_BLOCK, 50, &result));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+  EXPECT_EQ(result, 0u);
+  // Our loop answers it; the worker, done with the abandoned send, answers the next one.
+  MSG msg;
+  PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  EXPECT_TRUE(SendMessageTimeoutW(theirs, kDouble, 2, 0, SMTO_NORMAL, 10000, &result));
+  EXPECT_EQ(result, 4u);
+
+  EXPECT_FALSE(SendMessageTimeoutW(reinterpret_cast<HWND>(0x12340001), kDouble, 1, 0, 0, 10, &result));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  DestroyWindow(mine);
+}
+
+TEST_F(Messages, SendTimeLimitOnAHangingProcess) {
+  Child child = StartWorkerProcess(u"hanging");
+  HWND theirs = nullptr;
+  ASSERT_TRUE(Child::Read(child.fromChild, theirs));
+  DWORD_PTR result = 7;
+  EXPECT_FALSE(SendMessageTimeoutW(theirs, kHang, 0, 0, SMTO_NORMAL, 50, &result));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+  EXPECT_EQ(result, 0u);
+  child.Kill();
+  EXPECT_FALSE(IsWindow(theirs));
+}
+
+TEST_F(Messages, NotifyDoesNotWaitForTheAnswer) {
+  HWND mine = MakeWorker(u"mine");
+  auto worker = std::make_unique<WorkerThread>();
+  HWND theirs = worker->window();
+  // The worker's answer is a post back to us: it runs in the worker's loop.
+  ASSERT_TRUE(SendNotifyMessageW(theirs, kPostBack, 9, reinterpret_cast<LPARAM>(mine)));
+  MSG msg;
+  ASSERT_EQ(GetMessageW(&msg, nullptr, 0, 0), TRUE);
+  EXPECT_EQ(msg.message, kReply);
+  EXPECT_EQ(msg.wParam, 9u);
+  EXPECT_FALSE(SendNotifyMessageW(theirs, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"x")));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MESSAGE_SYNC_ONLY));
+  worker.reset();
+
+  // On the window's own thread it runs at once.
+  HWND w = Make(u"own");
+  Log().clear();
+  ASSERT_TRUE(SendNotifyMessageW(w, WM_USER, 3, 4));
+  EXPECT_EQ(Log(), (std::vector<Received>{{w, WM_USER, 3, 4}}));
+  DestroyWindow(mine);
+}
+
+TEST_F(Messages, NotificationsLeaveRoomForSendersThatWait) {
+  std::atomic<HWND> theirs = nullptr;
+  std::atomic<bool> go = false;
+  std::thread idle([&] {
+    theirs = MakeWorker(u"idle");
+    while (!go) std::this_thread::yield();  // looks at no message meanwhile
+  });
+  while (!theirs) std::this_thread::yield();
+  int notified = 0;
+  while (notified < 1000 && SendNotifyMessageW(theirs, kDouble, 1, 0)) ++notified;
+  EXPECT_GT(notified, 0);
+  EXPECT_LT(notified, 1000);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_QUOTA));
+  // A send that waits still gets through to the queue (and times out there).
+  DWORD_PTR result = 0;
+  EXPECT_FALSE(SendMessageTimeoutW(theirs, kDouble, 1, 0, SMTO_NORMAL, 20, &result));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+  go = true;
+  idle.join();
+}
+
+TEST_F(Messages, RegisteredMessagesAreTheSameInEveryProcess) {
+  UINT first = RegisterWindowMessageW(u"ZelTest.Refresh");
+  EXPECT_GE(first, 0xC000u);
+  EXPECT_LE(first, 0xFFFFu);
+  EXPECT_EQ(RegisterWindowMessageW(u"zeltest.REFRESH"), first);
+  EXPECT_NE(RegisterWindowMessageW(u"ZelTest.Other"), first);
+  EXPECT_EQ(RegisterClipboardFormatW(u"ZelTest.Refresh"), first);  // one table for both
+  Child child = Child::Start([](int, int out) {
+    Child::Write(out, RegisterWindowMessageW(u"ZELTEST.refresh"));
+    return 0;
+  });
+  UINT theirs = 0;
+  ASSERT_TRUE(Child::Read(child.fromChild, theirs));
+  EXPECT_EQ(theirs, first);
+  EXPECT_EQ(child.Join(), 0);
+  for (LPCWSTR bad : {static_cast<LPCWSTR>(nullptr), u""}) {
+    EXPECT_EQ(RegisterWindowMessageW(bad), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  }
 }
 
 }  // namespace

@@ -332,4 +332,85 @@ TEST_F(Windows, SearchAndEnumerationFollowTheTree) {
   EXPECT_EQ(calls, 2);
 }
 
+
+TEST_F(Windows, SetParentMovesAWindowInTheTree) {
+  HWND a = Make(u"a");
+  HWND b = Make(u"b");
+  HWND child = Make(u"child", WS_CHILD, a, 1);
+  HWND grandchild = Make(u"grandchild", WS_CHILD, child, 2);
+
+  EXPECT_EQ(SetParent(child, b), a);
+  EXPECT_EQ(GetParent(child), b);
+  EXPECT_TRUE(IsChild(b, grandchild));
+  EXPECT_FALSE(IsChild(a, child));
+  EXPECT_EQ(GetWindow(a, GW_CHILD), nullptr);
+  EXPECT_EQ(GetDlgItem(b, 1), child);
+
+  // A top-level window under another and back: the old parent of a top-level window is the
+  // desktop window.
+  EXPECT_EQ(SetParent(a, b), GetDesktopWindow());
+  EXPECT_EQ(GetAncestor(a, GA_PARENT), nullptr);  // no WS_CHILD: still its own root
+  EXPECT_EQ(SetParent(a, nullptr), b);
+  EXPECT_EQ(SetParent(a, GetDesktopWindow()), GetDesktopWindow());
+
+  // Never under itself or a descendant; unknown windows fail.
+  for (HWND bad : {child, grandchild}) {
+    EXPECT_EQ(SetParent(child, bad), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  }
+  EXPECT_EQ(SetParent(child, reinterpret_cast<HWND>(0x12340001)), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  EXPECT_EQ(GetParent(child), b);
+
+  // Destroying the new parent takes the moved child along.
+  DestroyWindow(b);
+  EXPECT_FALSE(IsWindow(child));
+  EXPECT_FALSE(IsWindow(grandchild));
+  EXPECT_TRUE(IsWindow(a));
+}
+
+
+TEST_F(Windows, ForegroundChangesTellBothWindows) {
+  HWND a = Make(u"a");
+  HWND b = Make(u"b");
+  HWND child = Make(u"child", WS_CHILD, b, 1);
+  auto activation = [] {
+    std::vector<Received> seen;
+    for (const Received& r : Log())
+      if (r.message == WM_ACTIVATE || r.message == WM_ACTIVATEAPP) seen.push_back(r);
+    return seen;
+  };
+  ASSERT_TRUE(SetForegroundWindow(a));
+  Log().clear();
+  ASSERT_TRUE(SetForegroundWindow(child));  // its top-level window comes to the front
+  EXPECT_EQ(GetForegroundWindow(), b);
+  EXPECT_EQ(activation(), (std::vector<Received>{{a, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(b)},
+                                                 {b, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(a)}}));
+  Log().clear();
+  SetForegroundWindow(b);
+  EXPECT_TRUE(activation().empty());  // already in front
+
+  // To another thread: both threads' windows hear that their program lost or gained it.
+  std::atomic<HWND> theirs = nullptr;
+  DWORD workerTid = 0;
+  std::thread worker([&] {
+    workerTid = GetCurrentThreadId();
+    theirs = CreateWindowExW(0, kClass, u"theirs", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+  });
+  while (!theirs) std::this_thread::yield();
+  Log().clear();
+  ASSERT_TRUE(SetForegroundWindow(theirs));
+  SendMessageW(theirs, WM_NULL, 0, 0);  // after the notifications, which it runs first
+  PostMessageW(theirs, WM_QUIT, 0, 0);
+  worker.join();
+  DWORD me = GetCurrentThreadId();
+  EXPECT_EQ(activation(), (std::vector<Received>{{b, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(HWND(theirs))},
+                                                 {b, WM_ACTIVATEAPP, FALSE, static_cast<LPARAM>(workerTid)},
+                                                 {a, WM_ACTIVATEAPP, FALSE, static_cast<LPARAM>(workerTid)},
+                                                 {theirs, WM_ACTIVATEAPP, TRUE, static_cast<LPARAM>(me)},
+                                                 {theirs, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(b)}}));
+}
+
 }  // namespace

@@ -428,6 +428,50 @@ void WINAPI PostQuitMessage(int nExitCode);
 LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI InSendMessage();
 
+// ---- re-parenting ----
+// Moves the window under a new parent (null or the desktop window: to the top level) and
+// answers the old one (the desktop window for a top-level window); styles stay as they
+// are. A window never goes under itself or its descendants (ERROR_INVALID_PARAMETER).
+HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent);
+// Stands for the desktop as a parent; it is not a window of its own (IsWindow: FALSE).
+HWND WINAPI GetDesktopWindow();
+
+// ---- activation ----
+// WM_ACTIVATE's wParam; lParam is the window that loses or gains the foreground.
+#define WA_INACTIVE 0
+#define WA_ACTIVE 1
+#define WA_CLICKACTIVE 2
+
+// ---- timers, notifications, registered messages ----
+typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
+#define USER_TIMER_MINIMUM 0x0000000A
+#define USER_TIMER_MAXIMUM 0x7FFFFFFF
+// A timer of the calling thread: WM_TIMER (wParam the id, lParam the TIMERPROC) comes from
+// GetMessageW/PeekMessageW when it is due and no posted message waits, one however late;
+// DispatchMessageW calls lpTimerFunc when there is one. hWnd must be a window of the
+// calling thread (ERROR_ACCESS_DENIED otherwise); null gives a new id unless nIDEvent
+// names a thread timer already set. Setting an existing timer again replaces it. A
+// window's timers end with it. ZEL_TIMER_SCALE (say 100) runs the timers' clock faster.
+UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc);
+// ERROR_INVALID_PARAMETER for a timer the calling thread does not have.
+BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent);
+#define SMTO_NORMAL 0x0000
+#define SMTO_BLOCK 0x0001
+#define SMTO_ABORTIFHUNG 0x0002
+#define SMTO_NOTIMEOUTIFNOTHUNG 0x0008
+#define SMTO_ERRORONEXIT 0x0020
+// As SendMessageW, giving up after uTimeout milliseconds (0 with ERROR_TIMEOUT); a
+// receiving thread that has not asked for messages for 5 seconds is hung. SMTO_BLOCK:
+// messages sent to the caller meanwhile wait.
+LRESULT WINAPI SendMessageTimeoutW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags, UINT uTimeout,
+                                   DWORD_PTR* lpdwResult);
+// As SendMessageW on the window's own thread; otherwise queued as a sent message without
+// waiting for the answer. Pointer-carrying messages are refused (ERROR_MESSAGE_SYNC_ONLY).
+BOOL WINAPI SendNotifyMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+// The same name, compared ignoring case, gives the same number (0xC000-0xFFFF) in every
+// process of the prefix; it shares its numbers with RegisterClipboardFormatW.
+UINT WINAPI RegisterWindowMessageW(LPCWSTR lpString);
+
 // ---- enumeration ----
 typedef BOOL(CALLBACK* WNDENUMPROC)(HWND, LPARAM);
 // The top-level windows of every process of the desktop, in Z order.

@@ -33,9 +33,28 @@ std::vector<std::shared_ptr<Class>>::iterator Lookup(Classes& c, LPCWSTR nameOrA
   return std::find_if(c.all.begin(), c.all.end(), [&](const auto& k) { return EqualsNoCase(k->name, name); });
 }
 
+std::vector<void (*)()>& SystemRegistrars() {
+  static auto* registrars = new std::vector<void (*)()>;
+  return *registrars;
+}
+
+void RegisterSystemClasses() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    DWORD error = GetLastError();
+    for (auto registerClasses : SystemRegistrars()) registerClasses();
+    SetLastError(error);
+  });
+}
+
 }  // namespace
 
+SystemClassRegistrar::SystemClassRegistrar(void (*registerClasses)()) {
+  SystemRegistrars().push_back(registerClasses);
+}
+
 std::shared_ptr<Class> FindClass(LPCWSTR nameOrAtom) {
+  RegisterSystemClasses();
   Classes& c = classes();
   std::lock_guard guard(c.lock);
   auto it = nameOrAtom ? Lookup(c, nameOrAtom) : c.all.end();

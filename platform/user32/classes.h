@@ -19,4 +19,11 @@ struct Class {
 // By name (ignoring case) or by atom (MAKEINTATOM); null with ERROR_CANNOT_FIND_WND_CLASS.
 std::shared_ptr<Class> FindClass(LPCWSTR nameOrAtom);
 
+// The classes the platform provides in every process ("Static", "BUTTON", the common
+// controls): each control module declares one static registrar whose function registers
+// its classes (RegisterClassExW); they run the first time this process looks a class up.
+struct SystemClassRegistrar {
+  explicit SystemClassRegistrar(void (*registerClasses)());
+};
+
 }  // namespace zel::desktop

@@ -2,6 +2,7 @@
 // wide text. Ill-formed input is replaced with U+FFFD rather than dropped.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,8 @@ char16_t UpperCase(char16_t c);
 // Whether every unit of the text is ASCII (below 0x80).
 bool IsAscii(std::string_view text);
 bool IsAscii(std::u16string_view text);
+
+// Standard base64 (RFC 4648, with '=' padding) of the bytes.
+std::string Base64(std::span<const unsigned char> bytes);
 
 }  // namespace zel

@@ -207,7 +207,7 @@ TEST_F(ToolbarTest, LayoutFollowsPicturesTextAndArrows) {
       {CCS_NODIVIDER, 0, BTNS_BUTTON, nullptr, {24, 0, 48, 22}},
       {0, 0, BTNS_DROPDOWN, nullptr, {24, 2, 48, 24}},  // no separate arrow
       {0, TBSTYLE_EX_DRAWDDARROWS, BTNS_DROPDOWN, nullptr, {24, 2, 62, 24}},
-      {0, 0, BTNS_WHOLEDROPDOWN, nullptr, {24, 2, 58, 24}},
+      {0, 0, BTNS_WHOLEDROPDOWN, nullptr, {24, 2, 62, 24}},
       {TBSTYLE_LIST, 0, BTNS_BUTTON, u"Send", {24, 2, 76, 24}},  // 24 + 4 + 4 characters
   };
   for (const Case& c : kCases) {

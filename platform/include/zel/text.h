@@ -19,14 +19,14 @@ size_t WideLength(const char16_t* text);
 // The same, looking at no more than `max` units (`max` when no terminator comes before).
 size_t WideLength(const char16_t* text, size_t max);
 
+// Standard base64 (RFC 4648, with '=' padding) of the bytes.
+std::string Base64(std::span<const unsigned char> bytes);
+
 // Windows-style case-insensitive comparison of wide text (upper-case mapping per code unit).
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
 char16_t UpperCase(char16_t c);
 // Whether every unit of the text is ASCII (below 0x80).
 bool IsAscii(std::string_view text);
 bool IsAscii(std::u16string_view text);
-
-// Standard base64 (RFC 4648, with '=' padding) of the bytes.
-std::string Base64(std::span<const unsigned char> bytes);
 
 }  // namespace zel

@@ -268,6 +268,24 @@ int NextItem(const ListState& s, int start, UINT flags) {
   return -1;
 }
 
+// Up, Down, Home and End move the focus and select the row it lands on alone.
+void KeyDown(HWND hwnd, ListState& s, WPARAM key) {
+  int count = static_cast<int>(s.rows.size());
+  if (!count) return;
+  int focus = NextItem(s, -1, LVNI_FOCUSED);
+  int to;
+  switch (key) {
+    case VK_UP: to = std::max(focus - 1, 0); break;
+    case VK_DOWN: to = focus < 0 ? 0 : std::min(focus + 1, count - 1); break;
+    case VK_HOME: to = 0; break;
+    case VK_END: to = count - 1; break;
+    default: return;
+  }
+  s.anchor = to;
+  DeselectOthers(hwnd, s, to);
+  Change(hwnd, s, to, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+}
+
 LRESULT InsertColumn(ListState& s, int at, const LVCOLUMNW* in) {
   if (!in || at < 0) return -1;
   at = std::min(at, static_cast<int>(s.columns.size()));
@@ -299,6 +317,9 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   switch (message) {
     case WM_LBUTTONDOWN:
       Clicked(hwnd, s, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, wParam);
+      return 0;
+    case WM_KEYDOWN:
+      KeyDown(hwnd, s, wParam);
       return 0;
     case LVM_GETITEMCOUNT:
       return static_cast<LRESULT>(s.rows.size());

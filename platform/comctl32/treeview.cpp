@@ -159,6 +159,8 @@ TVITEMW Describe(TreeState& s, Handle h) {
   return out;
 }
 
+bool Select(HWND hwnd, TreeState& s, Handle h, UINT action);
+
 // Expands or collapses (TVE_*); a person's click always tells the parent, TVM_EXPAND only
 // the first time an item expands, as Windows does.
 bool Expand(HWND hwnd, TreeState& s, Handle h, UINT how, bool byPerson) {
@@ -185,6 +187,11 @@ bool Expand(HWND hwnd, TreeState& s, Handle h, UINT how, bool byPerson) {
     nm.action = action;
     nm.itemNew = Describe(s, h);
     NotifyParent(hwnd, nm.hdr, TVN_ITEMEXPANDEDW);
+  }
+  // The caret does not stay out of sight: it comes up to the item that closed over it.
+  if (!expand && Find(s, h)) {
+    for (Item* up = Find(s, s.caret); up && up->parent; up = Find(s, up->parent))
+      if (up->parent == h) return Select(hwnd, s, h, TVC_UNKNOWN), true;
   }
   return true;
 }
@@ -375,6 +382,38 @@ void Clicked(HWND hwnd, TreeState& s, POINT p) {
   if (where == TVHT_ONITEMLABEL || (StyleOf(hwnd) & TVS_FULLROWSELECT)) Select(hwnd, s, h, TVC_BYMOUSE);
 }
 
+// Up and Down move the caret along the items that show; Left collapses the caret item, or
+// moves to its parent; Right expands it, or moves to its first child.
+void KeyDown(HWND hwnd, TreeState& s, WPARAM key) {
+  Item* caret = Find(s, s.caret);
+  Handle to = 0;
+  switch (key) {
+    case VK_UP:
+      to = caret ? FromTree(Next(s, TVGN_PREVIOUSVISIBLE, s.caret)) : 0;
+      break;
+    case VK_DOWN:
+      to = caret ? FromTree(Next(s, TVGN_NEXTVISIBLE, s.caret)) : (s.roots.empty() ? 0 : s.roots.front());
+      break;
+    case VK_HOME:
+      to = s.roots.empty() ? 0 : s.roots.front();
+      break;
+    case VK_END:
+      to = FromTree(Next(s, TVGN_LASTVISIBLE, 0));
+      break;
+    case VK_LEFT:
+      if (!caret) return;
+      if (caret->state & TVIS_EXPANDED) Expand(hwnd, s, s.caret, TVE_COLLAPSE, true);
+      else to = caret->parent;
+      break;
+    case VK_RIGHT:
+      if (!caret || !HasChildren(*caret)) return;
+      if (!(caret->state & TVIS_EXPANDED)) Expand(hwnd, s, s.caret, TVE_EXPAND, true);
+      else if (!caret->kids.empty()) to = caret->kids.front();
+      break;
+  }
+  if (to) Select(hwnd, s, to, TVC_BYKEYBOARD);
+}
+
 LRESULT CALLBACK TreeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) Trees().Create(hwnd);
   auto state = Trees().Find(hwnd);
@@ -385,6 +424,9 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   switch (message) {
     case WM_LBUTTONDOWN:
       Clicked(hwnd, s, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return 0;
+    case WM_KEYDOWN:
+      KeyDown(hwnd, s, wParam);
       return 0;
     case TVM_INSERTITEMW:
       return reinterpret_cast<LRESULT>(Insert(hwnd, s, reinterpret_cast<const TVINSERTSTRUCTW*>(lParam)));

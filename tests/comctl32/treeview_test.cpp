@@ -152,12 +152,31 @@ TEST_F(TreeView, CaretMovesByClickAndByProgram) {
   EXPECT_EQ(Get(TVGN_CARET), work);
   gRefuse = false;
 
-  // Collapsed again, the child has no place on the screen.
+  // Collapsed again, the child has no place on the screen and the caret comes up to its
+  // parent.
   EXPECT_TRUE(SendMessageW(tree_, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(inbox)));
   RECT r;
   std::memcpy(&r, &work, sizeof work);
   EXPECT_FALSE(SendMessageW(tree_, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r)));
   EXPECT_EQ(Get(TVGN_NEXTVISIBLE, inbox), outbox);
+  EXPECT_EQ(Get(TVGN_CARET), inbox);
+
+  // The keys a person moves the caret with.
+  struct Press {
+    UINT key;
+    HTREEITEM caret;
+  };
+  for (const Press& p : {Press{VK_DOWN, outbox}, Press{VK_LEFT, outbox}, Press{VK_UP, inbox}, Press{VK_RIGHT, inbox},
+                         Press{VK_RIGHT, work}, Press{VK_LEFT, inbox}, Press{VK_LEFT, inbox}}) {
+    gHeard.clear();
+    zel::desktop::Key(tree_, p.key, 0);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    EXPECT_EQ(Get(TVGN_CARET), p.caret) << "key " << p.key;
+    for (const Heard& h : gHeard)
+      if (h.code == TVN_SELCHANGEDW) EXPECT_EQ(h.action, static_cast<UINT>(TVC_BYKEYBOARD));
+  }
+  EXPECT_EQ(SendMessageW(tree_, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(inbox), TVIS_EXPANDED), 0);
 }
 
 }  // namespace

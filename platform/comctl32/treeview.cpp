@@ -66,16 +66,10 @@ std::u16string TextOf(HWND hwnd, TreeState& s, Handle h) {
   Item* item = Find(s, h);
   if (!item) return {};
   if (!item->askParent) return item->text;
-  char16_t buffer[1024] = {};
   NMTVDISPINFOW info{};
-  info.item.mask = TVIF_TEXT;
   info.item.hItem = ToTree(h);
-  info.item.pszText = buffer;
-  info.item.cchTextMax = static_cast<int>(std::size(buffer));
   info.item.lParam = item->lParam;
-  NotifyParent(hwnd, info.hdr, TVN_GETDISPINFOW);
-  if (!info.item.pszText || info.item.pszText == LPSTR_TEXTCALLBACKW) return {};
-  return std::u16string(info.item.pszText, WideLength(info.item.pszText, 1 << 16));
+  return TextFromParent(hwnd, info, TVN_GETDISPINFOW);
 }
 
 // ---- layout -----------------------------------------------------------------------------
@@ -325,14 +319,6 @@ HTREEITEM Next(TreeState& s, UINT which, Handle h) {
   return nullptr;
 }
 
-LRESULT CopyText(const std::u16string& text, LPWSTR out, int size) {
-  if (!out || size <= 0) return 0;
-  size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
-  std::copy_n(text.data(), n, out);
-  out[n] = 0;
-  return static_cast<LRESULT>(n);
-}
-
 bool GetItem(HWND hwnd, TreeState& s, TVITEMW* out) {
   if (!out) return false;
   Handle h = FromTree(out->hItem);
@@ -343,7 +329,7 @@ bool GetItem(HWND hwnd, TreeState& s, TVITEMW* out) {
   if (out->mask & TVIF_IMAGE) out->iImage = item->image;
   if (out->mask & TVIF_SELECTEDIMAGE) out->iSelectedImage = item->selectedImage;
   if (out->mask & TVIF_CHILDREN) out->cChildren = item->childrenGiven ? item->children : !item->kids.empty();
-  if (out->mask & TVIF_TEXT) CopyText(TextOf(hwnd, s, h), out->pszText, out->cchTextMax);
+  if (out->mask & TVIF_TEXT) CopyTextOut(TextOf(hwnd, s, h), out->pszText, out->cchTextMax);
   return true;
 }
 
@@ -415,9 +401,7 @@ void KeyDown(HWND hwnd, TreeState& s, WPARAM key) {
 }
 
 LRESULT CALLBACK TreeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) Trees().Create(hwnd);
-  auto state = Trees().Find(hwnd);
-  if (message == WM_NCDESTROY) Trees().Erase(hwnd);
+  auto state = Trees().Track(hwnd, message);
   if (!state) return DefWindowProcW(hwnd, message, wParam, lParam);
   TreeState& s = *state;
   Handle target = static_cast<Handle>(lParam);

@@ -19,9 +19,6 @@ size_t WideLength(const char16_t* text);
 // The same, looking at no more than `max` units (`max` when no terminator comes before).
 size_t WideLength(const char16_t* text, size_t max);
 
-// Standard base64 (RFC 4648, with '=' padding) of the bytes.
-std::string Base64(std::span<const unsigned char> bytes);
-
 // Windows-style case-insensitive comparison of wide text (upper-case mapping per code unit).
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
 char16_t UpperCase(char16_t c);
@@ -31,5 +28,7 @@ bool IsAscii(std::u16string_view text);
 
 // UTF-8 text as a JSON string, quotes included.
 std::string JsonString(std::string_view utf8);
+// Standard base64 (RFC 4648, with '=' padding) of the bytes.
+std::string Base64(std::span<const unsigned char> bytes);
 
 }  // namespace zel

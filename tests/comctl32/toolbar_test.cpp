@@ -30,6 +30,10 @@ struct Heard {
   bool operator==(const Heard&) const = default;
 };
 
+void PrintTo(const Heard& h, std::ostream* os) {
+  *os << (h.message == WM_COMMAND ? "WM_COMMAND " : "WM_NOTIFY ") << static_cast<int>(h.code) << " " << h.item;
+}
+
 std::vector<Heard> gHeard;
 std::function<LRESULT(UINT code, LPARAM lParam)> gAnswer;  // the parent's answers to WM_NOTIFY
 bool gAnsiParent = false;
@@ -436,7 +440,10 @@ TEST_F(ToolbarTest, PersonMovesAddsRemovesAndResetsInTheCustomizeDialog) {
   // A person at the desktop: waits for the dialog, then uses its keys and its buttons.
   std::string failure;
   std::thread person([&] {
-    auto fail = [&](const std::string& why) { failure = why; };
+    auto fail = [&](const std::string& why) {
+      failure = why;
+      zel::desktop::Answer(IDCANCEL);  // the dialog must not outlast the test
+    };
     auto waitFor = [&](const std::function<bool(const zel::desktop::DesktopView&)>& seen) {
       for (int i = 0; i < 1000; ++i) {
         if (seen(zel::desktop::Look())) return true;

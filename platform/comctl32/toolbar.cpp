@@ -356,7 +356,7 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
       return 0;
     case TB_ADDBUTTONSW: {
       auto* from = reinterpret_cast<const BYTE*>(lParam);
-      if (!from || tb->buttons.size() + wParam > kMaxButtons) return FALSE;
+      if (!from || wParam > kMaxButtons - tb->buttons.size()) return FALSE;
       for (WPARAM i = 0; i < wParam; ++i) {
         TBBUTTON button;
         ReadButton(*tb, from + i * tb->buttonSize, button);

@@ -363,7 +363,9 @@ TEST_F(ToolbarTest, RestingPointerAsksTheParentForTheInfoTip) {
       EXPECT_EQ(h.item, 102);
     }
     EXPECT_EQ(asked, c.asked) << c.shown;
-    if (c.unicodeTip || c.ansiTip) EXPECT_EQ(data, 1020);
+    if (c.unicodeTip || c.ansiTip) {
+      EXPECT_EQ(data, 1020);
+    }
     std::string tip = std::string("\"tip\":{\"command\":102,\"text\":\"") + c.shown + "\"}";
     EXPECT_NE(State(tb).find(tip), std::string::npos) << State(tb);
     // Off the buttons the tip goes.

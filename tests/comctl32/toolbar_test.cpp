@@ -525,3 +525,39 @@ TEST_F(ToolbarTest, PersonMovesAddsRemovesAndResetsInTheCustomizeDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ToolbarTest, AnsiParentOffersButtonsInAnsi) {
+  gAnsiParent = true;
+  gAnswer = [](UINT code, LPARAM lParam) -> LRESULT {
+    if (code == TBN_QUERYINSERT || code == TBN_QUERYDELETE) return TRUE;
+    if (code != TBN_GETBUTTONINFOA) return 0;
+    auto* nm = reinterpret_cast<NMTOOLBARA*>(lParam);
+    if (nm->iItem != 0) return FALSE;
+    nm->tbButton = Button(104);
+    std::strcpy(nm->pszText, "Delete");
+    return TRUE;
+  };
+  HWND tb = Make(CCS_ADJUSTABLE, {Button(101, BTNS_BUTTON, u"New")});
+  std::string shown;
+  std::thread person([&] {
+    for (int i = 0; i < 1000 && shown.empty(); ++i) {
+      auto view = zel::desktop::Look();
+      if (!view.modals.empty()) shown = zel::ToUtf8(view.modals.front().text);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    zel::desktop::Answer(IDCANCEL);
+  });
+  SendMessageW(tb, TB_CUSTOMIZE, 0, 0);
+  person.join();
+  EXPECT_EQ(shown, "Available toolbar buttons:\n> Separator\n  Delete\nCurrent toolbar buttons: *\n> New\n  (end)\n");
+  int asked = 0;
+  for (const Heard& h : gHeard) {
+    EXPECT_NE(h.code, TBN_GETBUTTONINFOW);
+    asked += h.code == TBN_GETBUTTONINFOA;
+  }
+  EXPECT_EQ(asked, 2);
+}
+
+}  // namespace

@@ -108,7 +108,8 @@ WindowView ViewOf(Shared& shared, const std::vector<Node>& nodes, WindowEntry& w
                   {origin.x, origin.y, origin.x + w.cx, origin.y + w.cy},
                   parentVisible && (w.style & WS_VISIBLE),
                   !(w.style & WS_DISABLED),
-                  {}};
+                  {},
+                  std::nullopt};
   for (uint32_t child : ChildrenOf(nodes, w.hwnd))
     if (WindowEntry* c = Find(shared, ToHandle(child))) view.children.push_back(ViewOf(shared, nodes, *c, view.visible));
   return view;
@@ -119,7 +120,9 @@ WindowView ViewOf(Shared& shared, const std::vector<Node>& nodes, WindowEntry& w
 // ---------------------------------------------------------------------------------------
 // Looking.
 
-DesktopView Look() {
+namespace {
+
+DesktopView LookUnder() {
   DesktopView view;
   Lock shared;
   SweepDead(*shared);
@@ -147,6 +150,15 @@ DesktopView Look() {
     }
     view.modals.push_back(std::move(v));
   }
+  return view;
+}
+
+}  // namespace
+
+DesktopView Look(bool state) {
+  DesktopView view = LookUnder();
+  // Asked without the desktop's lock: the owner threads take it to answer.
+  if (state) AskStates(view.windows);
   return view;
 }
 

@@ -190,6 +190,10 @@ void Check(InputResult result) {
       throw std::runtime_error("the open menu or box has no such command");
     case InputResult::kItemDisabled:
       throw std::runtime_error("that command is disabled");
+    case InputResult::kNoAnswer:
+      throw std::runtime_error("the window's program did not say what its controls show");
+    case InputResult::kNotShown:
+      throw std::runtime_error("that part of the control is not shown");
   }
 }
 

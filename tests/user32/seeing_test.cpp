@@ -1,0 +1,163 @@
+// What a person sees of controls and does to them from outside: a window's control state
+// asked of its owner thread from another process, a thread that does not answer, and
+// clicks aimed at a control's parts by its state.
+#include <chrono>
+#include <string>
+
+#include "desktop_fixture.h"
+#include "zel/controlstate.h"
+#include "zel/desktop.h"
+#include "zel/json.h"
+
+namespace {
+
+using namespace zel::user32test;
+using namespace zel::desktop;
+using Seeing = DesktopTest;
+using Clock = std::chrono::steady_clock;
+
+// A stand-in control: windows of the test class answer with this state.
+std::string& StateOfTestWindows() {
+  static std::string state;
+  return state;
+}
+
+bool TestWriter(HWND hwnd, std::string& json) {
+  WCHAR name[64];
+  if (!GetClassNameW(hwnd, name, 64) || std::u16string(name) != kClass) return false;
+  json += StateOfTestWindows();
+  return true;
+}
+
+// A big list: thousands of rows, far beyond what one message carries.
+std::string BigList(int rows) {
+  std::string json = "\"kind\":\"listview\",\"rows\":[";
+  for (int i = 0; i < rows; ++i)
+    json += (i ? "," : "") + std::string("{\"texts\":[\"row ") + std::to_string(i) + "\",\"\\u00e9t\\u00e9\"],\"state\":0}";
+  return json + "]";
+}
+
+LRESULT CALLBACK Deaf(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+int Pump() {
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+  return 0;
+}
+
+TEST_F(Seeing, StateComesFromTheOwnerThreadOfAnotherProcess) {
+  RegisterStateWriter(TestWriter);
+  StateOfTestWindows() = BigList(5000);
+  Child child = Child::Start([&](int, int out) {
+    HWND control = Make(u"control");
+    // A subclassed control answers too: the question never reaches a procedure.
+    SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Deaf));
+    WNDCLASSEXW wc{sizeof wc};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"ZelPlain";
+    RegisterClassExW(&wc);
+    HWND plain = CreateWindowExW(0, u"ZelPlain", u"plain", 0, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr);
+    Child::Write(out, control);
+    Child::Write(out, plain);
+    return Pump();
+  });
+  HWND control = nullptr, plain = nullptr;
+  ASSERT_TRUE(Child::Read(child.fromChild, control));
+  ASSERT_TRUE(Child::Read(child.fromChild, plain));
+
+  std::optional<std::string> state = ControlState(control);
+  ASSERT_TRUE(state);
+  EXPECT_EQ(*state, StateOfTestWindows());
+  auto parsed = zel::json::Parse("{" + *state + "}");
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ((*parsed)["rows"].items.size(), 5000u);
+  EXPECT_EQ((*parsed)["rows"][4999]["texts"][1].text, "\xc3\xa9t\xc3\xa9");
+  EXPECT_EQ(ControlState(plain), std::string());
+
+  // Look tells the same, only when asked for it.
+  EXPECT_FALSE(Look().windows.front().state);
+  for (const WindowView& w : Look(true).windows)
+    if (w.hwnd == control) {
+      EXPECT_EQ(w.state, StateOfTestWindows());
+    }
+  child.Kill();
+  EXPECT_FALSE(ControlState(control));
+}
+
+TEST_F(Seeing, AThreadThatDoesNotAnswerCostsOneTimeOut) {
+  RegisterStateWriter(TestWriter);
+  StateOfTestWindows() = "\"kind\":\"static\"";
+  Child child = Child::Start([&](int in, int out) {
+    HWND a = Make(u"a"), b = Make(u"b");
+    Child::Write(out, a);
+    Child::Write(out, b);
+    Child::Read(in);  // never looks at its messages
+    return 0;
+  });
+  HWND a = nullptr, b = nullptr;
+  ASSERT_TRUE(Child::Read(child.fromChild, a));
+  ASSERT_TRUE(Child::Read(child.fromChild, b));
+  auto start = Clock::now();
+  std::vector<WindowView> windows = Look().windows;
+  AskStates(windows, 300);
+  auto took = Clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(300));
+  EXPECT_LT(took, std::chrono::milliseconds(550));
+  for (const WindowView& w : windows) EXPECT_FALSE(w.state);
+  child.Kill();
+}
+
+// A toolbar and a list as their states describe them; the clicks must land on the parts.
+TEST_F(Seeing, HandsAimAtThePartsTheStateNames) {
+  RegisterStateWriter(TestWriter);
+  StateOfTestWindows() =
+      "\"kind\":\"toolbar\",\"buttons\":[{\"index\":0,\"command\":101,\"rect\":[0,0,24,22]},"
+      "{\"index\":1,\"command\":102,\"rect\":[24,0,60,22]}],"
+      "\"rows\":[{\"texts\":[\"a\"],\"state\":0,\"rect\":[0,30,100,46]},{\"texts\":[\"b\"],\"state\":0,\"rect\":[0,46,100,62]},"
+      "{\"texts\":[\"c\"],\"state\":0,\"rect\":[0,300,100,316]}],"
+      "\"items\":[{\"text\":\"Inbox\",\"rect\":[0,70,40,86],\"children\":[{\"text\":\"Spam\",\"rect\":[10,80,50,96],\"children\":[]}]}]";
+  HWND top = Make(u"top", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  WNDCLASSEXW wc{sizeof wc};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = u"ZelPlain";
+  RegisterClassExW(&wc);
+  // The parts are found in a control under the window named.
+  HWND frame = CreateWindowExW(0, u"ZelPlain", u"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, top, nullptr, nullptr, nullptr);
+  HWND control = Make(u"", WS_CHILD | WS_VISIBLE, frame, 7);
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  auto clicks = [&] {
+    Log().clear();
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    std::vector<std::tuple<int, int, bool>> out;
+    for (const Received& r : Log())
+      if (r.hwnd == control && r.message == WM_LBUTTONDOWN)
+        out.emplace_back(LOWORD(r.lParam), HIWORD(r.lParam), (r.wParam & MK_CONTROL) != 0);
+    return out;
+  };
+  using Clicks = std::vector<std::tuple<int, int, bool>>;
+
+  ASSERT_EQ(Press(top, 102, false), InputResult::kDone);
+  EXPECT_EQ(clicks(), (Clicks{{42, 11, false}}));
+  ASSERT_EQ(Press(control, 102, true), InputResult::kDone);
+  auto arrow = clicks();
+  ASSERT_EQ(arrow.size(), 1u);
+  EXPECT_GE(std::get<0>(arrow[0]), 55);
+  EXPECT_LT(std::get<0>(arrow[0]), 60);
+  EXPECT_EQ(Press(top, 103, false), InputResult::kNoSuchItem);
+
+  ASSERT_EQ(Select(top, {1, 0}, false), InputResult::kDone);
+  EXPECT_EQ(clicks(), (Clicks{{5, 54, false}, {5, 38, true}}));
+  ASSERT_EQ(Select(top, {0}, true), InputResult::kDone);
+  EXPECT_EQ(clicks(), (Clicks{{5, 38, true}}));
+  EXPECT_EQ(Select(top, {2}, false), InputResult::kNotShown);  // below the control's bottom
+  EXPECT_EQ(Select(top, {3}, false), InputResult::kNoSuchItem);
+
+  ASSERT_EQ(SelectItem(top, u"Spam"), InputResult::kDone);
+  EXPECT_EQ(clicks(), (Clicks{{30, 88, false}}));
+  EXPECT_EQ(SelectItem(top, u"Drafts"), InputResult::kNoSuchItem);
+  DestroyWindow(frame);
+  UnregisterClassW(u"ZelPlain", nullptr);
+}
+
+}  // namespace

@@ -106,6 +106,8 @@ WindowView ViewOf(Shared& shared, const std::vector<Node>& nodes, WindowEntry& w
                   w.pid,
                   w.tid,
                   {origin.x, origin.y, origin.x + w.cx, origin.y + w.cy},
+                  w.style,
+                  w.exStyle,
                   parentVisible && (w.style & WS_VISIBLE),
                   !(w.style & WS_DISABLED),
                   {},

@@ -20,6 +20,7 @@ struct WindowView {
   uint64_t id;
   uint32_t pid, tid;
   RECT rect;  // on the screen
+  uint32_t style, exStyle;
   bool visible, enabled;
   std::vector<WindowView> children;  // top first
   // What the control shows, as JSON object members without the braces ("" for a plain

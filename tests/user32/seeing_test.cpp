@@ -1,10 +1,13 @@
 // What a person sees of controls and does to them from outside: a window's control state
 // asked of its owner thread from another process, a thread that does not answer, and
 // clicks aimed at a control's parts by its state.
+#include <cairo.h>
+
 #include <chrono>
 #include <string>
 
 #include "desktop_fixture.h"
+#include "win/commctrl.h"
 #include "zel/controlstate.h"
 #include "zel/desktop.h"
 #include "zel/json.h"
@@ -158,6 +161,85 @@ TEST_F(Seeing, HandsAimAtThePartsTheStateNames) {
   EXPECT_EQ(SelectItem(top, u"Drafts"), InputResult::kNoSuchItem);
   DestroyWindow(frame);
   UnregisterClassW(u"ZelPlain", nullptr);
+}
+
+// A picture read back: its size and the colour (0xrrggbb) of a pixel.
+struct Png {
+  explicit Png(const std::string& path) : surface(cairo_image_surface_create_from_png(path.c_str())) {}
+  ~Png() { cairo_surface_destroy(surface); }
+  bool ok() const { return cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS; }
+  int width() const { return cairo_image_surface_get_width(surface); }
+  int height() const { return cairo_image_surface_get_height(surface); }
+  uint32_t at(int x, int y) const {
+    auto* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+    return reinterpret_cast<const uint32_t*>(row)[x] & 0xffffff;
+  }
+  cairo_surface_t* surface;
+};
+
+std::string Hex(HWND hwnd) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(hwnd)));
+  return text;
+}
+
+// A progress window of another process as zel-desktop shows it: its state in the listing
+// and the bar's filled part in the picture.
+TEST_F(Seeing, ToolShowsAnotherProcesssProgressWindow) {
+  Child child = Child::Start([&](int, int out) {
+    HWND top = CreateWindowExW(0, kClass, u"Sending", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 60, 300, 200, nullptr,
+                               nullptr, nullptr, nullptr);
+    HWND bar = CreateWindowExW(0, PROGRESS_CLASSW, u"", WS_CHILD | WS_VISIBLE, 10, 100, 200, 20, top, nullptr, nullptr,
+                               nullptr);
+    SendMessageW(bar, PBM_SETRANGE32, 0, 25);
+    SendMessageW(bar, PBM_SETPOS, 3, 0);
+    SendMessageW(bar, PBM_SETBARCOLOR, 0, RGB(200, 0, 0));
+    CreateWindowExW(0, u"Static", u"Step 3 of 25", WS_CHILD | WS_VISIBLE, 10, 70, 200, 20, top, nullptr, nullptr,
+                    nullptr);
+    Child::Write(out, top);
+    return Pump();
+  });
+  HWND top = nullptr;
+  ASSERT_TRUE(Child::Read(child.fromChild, top));
+
+  auto listed = zel::testing::Run(zel::testing::BinPath("zel-desktop"), {"windows", "--json"});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  auto json = zel::json::Parse(listed.out);
+  ASSERT_TRUE(json);
+  const zel::json::Value& window = (*json)["windows"][0];
+  EXPECT_EQ(window["handle"].text, Hex(top));
+  auto child_ = [&](const char* kind) -> const zel::json::Value& {
+    for (const zel::json::Value& c : window["children"].items)
+      if (c["state"]["kind"].text == kind) return c["state"];
+    return window["none"];
+  };
+  EXPECT_EQ(child_("progress")["pos"].Int(), 3);
+  EXPECT_EQ(child_("progress")["range"][1].Int(), 25);
+  EXPECT_EQ(child_("static")["text"].text, "Step 3 of 25");
+  listed = zel::testing::Run(zel::testing::BinPath("zel-desktop"), {"windows"});
+  EXPECT_NE(listed.out.find("| progress 3 in 0..25\n"), std::string::npos) << listed.out;
+
+  std::string path = hostPath("progress.png");
+  auto shot = zel::testing::Run(zel::testing::BinPath("zel-desktop"), {"snapshot", path, Hex(top)});
+  ASSERT_EQ(shot.exitCode, 0) << shot.err;
+  Png png(path);
+  ASSERT_TRUE(png.ok());
+  // The window with its frame: a line round it and the caption bar above.
+  EXPECT_EQ(png.width(), 300 + 2);
+  EXPECT_EQ(png.height(), 200 + 24 + 2);
+  // The bar's inside starts one pixel in: 3 of 25 fill 23 of its 198 pixels.
+  int x0 = 1 + 10 + 1, y = 1 + 24 + 100 + 10;
+  EXPECT_EQ(png.at(x0, y), 0xc80000u);
+  EXPECT_EQ(png.at(x0 + 22, y), 0xc80000u);
+  EXPECT_NE(png.at(x0 + 23, y), 0xc80000u);
+  EXPECT_NE(png.at(x0 - 1, y), 0xc80000u);
+
+  shot = zel::testing::Run(zel::testing::BinPath("zel-desktop"), {"snapshot", path});
+  ASSERT_EQ(shot.exitCode, 0) << shot.err;
+  Png desktop(path);
+  EXPECT_EQ(desktop.width(), GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(desktop.at(50 + x0 - 1, 60 - 25 + y), 0xc80000u);
+  child.Kill();
 }
 
 }  // namespace

@@ -328,8 +328,9 @@ void Progress(cairo_t* cr, const WindowView& w, const Value& s) {
 
 void PushButton(cairo_t* cr, const WindowView& w, const Value& s) {
   Box area = BoxOf(w.rect);
-  Fill(cr, area, 0xe1e1e1);
-  Outline(cr, area, (w.style & 0x0f) == kDefaultPushButton ? kHighlight : 0xadadad);
+  bool pushed = s["pushed"].boolean, isDefault = s["default"].boolean || (w.style & 0x0f) == kDefaultPushButton;
+  Fill(cr, area, pushed ? 0xcce4f7 : 0xe1e1e1);
+  Outline(cr, area, pushed ? 0x005499 : isDefault ? kHighlight : 0xadadad);
   Text(cr, Shown(s["text"].text), {area.l + 4, area.t, area.r - 4, area.b}, w.enabled ? kBlack : kGrayText,
        Align::kCenter);
 }
@@ -338,10 +339,14 @@ void Label(cairo_t* cr, const WindowView& w, const Value& s) {
   Box area = BoxOf(w.rect);
   if (auto background = ParseColor(s["background"])) Fill(cr, area, *background);
   uint32_t ink = w.enabled ? ParseColor(s["color"]).value_or(kBlack) : kGrayText;
-  Align align = (w.style & 0x0f) == kStaticCenter ? Align::kCenter : (w.style & 0x0f) == kStaticRight ? Align::kRight
-                                                                                                      : Align::kLeft;
+  const std::string& named = s["align"].text;
+  uint32_t type = w.style & 0x0f;
+  Align align = named == "center" || (named.empty() && type == kStaticCenter)  ? Align::kCenter
+                : named == "right" || (named.empty() && type == kStaticRight) ? Align::kRight
+                                                                               : Align::kLeft;
   // Lines as the text breaks them, from the top.
-  std::string text = Shown(s["text"].text);
+  constexpr uint32_t kNoPrefix = 0x80;
+  std::string text = (w.style & kNoPrefix) ? s["text"].text : Shown(s["text"].text);
   double lineHeight = kFontSize + 3, y = area.t;
   for (size_t start = 0; start <= text.size() && y < area.b;) {
     size_t end = text.find('\n', start);
@@ -412,7 +417,9 @@ void Menu(cairo_t* cr, const ModalView& m) {
   double width = 120, height = 4;
   for (const auto& item : m.items) {
     std::string text = Shown(ToUtf8(item.text));
-    width = std::max(width, TextWidth(cr, text) + 60);
+    size_t tab = text.find('\t');
+    double keys = tab == std::string::npos ? 0 : TextWidth(cr, text.substr(tab + 1)) + 24;
+    width = std::max(width, TextWidth(cr, text.substr(0, tab)) + keys + 48);
     height += item.separator ? kSeparator : kItem;
   }
   Box box{double(m.point.x), double(m.point.y), m.point.x + width, m.point.y + height};

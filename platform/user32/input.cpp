@@ -196,6 +196,28 @@ InputResult Click(HWND window, POINT client, Button button, uint32_t modifiers) 
   return InputResult::kDone;
 }
 
+bool InputTaken(HWND window, uint32_t timeoutMillis) {
+  auto isInput = [](uint32_t m) {
+    return (m >= WM_KEYDOWN && m <= WM_SYSKEYUP) || (m >= WM_LBUTTONDOWN && m <= WM_RBUTTONUP) || m == WM_PARENTNOTIFY ||
+           m == WM_SYSCOMMAND;
+  };
+  DWORD start = GetTickCount();
+  for (;;) {
+    {
+      Lock shared;
+      WindowEntry* w = Find(*shared, window);
+      if (!w) return true;  // gone with its input
+      const ThreadEntry& t = shared->threads[w->thread];
+      bool waiting = false;
+      for (uint32_t i = 0; i < t.postedCount && !waiting; ++i)
+        waiting = isInput(t.posted[(t.postedHead + i) % kQueueCapacity].message);
+      if (!waiting) return true;
+    }
+    if (GetTickCount() - start >= timeoutMillis) return false;
+    Sleep(5);
+  }
+}
+
 InputResult Key(HWND window, UINT virtualKey, uint32_t modifiers) {
   Lock shared;
   SweepDead(*shared);

@@ -16,18 +16,25 @@ namespace {
 
 using namespace zel::user32test;
 using namespace zel::desktop;
-using Seeing = DesktopTest;
 using Clock = std::chrono::steady_clock;
 
-// A stand-in control: windows of the test class answer with this state.
+// A stand-in control: windows of the test class answer with this state, when there is one.
 std::string& StateOfTestWindows() {
   static std::string state;
   return state;
 }
 
+class Seeing : public DesktopTest {
+ protected:
+  void SetUp() override {
+    DesktopTest::SetUp();
+    StateOfTestWindows().clear();
+  }
+};
+
 bool TestWriter(HWND hwnd, std::string& json) {
   WCHAR name[64];
-  if (!GetClassNameW(hwnd, name, 64) || std::u16string(name) != kClass) return false;
+  if (StateOfTestWindows().empty() || !GetClassNameW(hwnd, name, 64) || std::u16string(name) != kClass) return false;
   json += StateOfTestWindows();
   return true;
 }
@@ -239,6 +246,53 @@ TEST_F(Seeing, ToolShowsAnotherProcesssProgressWindow) {
   Png desktop(path);
   EXPECT_EQ(desktop.width(), GetSystemMetrics(SM_CXSCREEN));
   EXPECT_EQ(desktop.at(50 + x0 - 1, 60 - 25 + y), 0xc80000u);
+  child.Kill();
+}
+
+// The selected rows of a list of another process, as its state says.
+std::vector<int> SelectedRows(HWND list) {
+  std::vector<int> out;
+  auto state = zel::json::Parse("{" + ControlState(list).value_or("") + "}");
+  if (!state) return out;
+  const auto& rows = (*state)["rows"].items;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (rows[i]["state"].Int() & LVIS_SELECTED) out.push_back(static_cast<int>(i));
+  return out;
+}
+
+// A person selects rows of another process's list with zel-desktop: the clicks go through
+// that process's queue and the list selects as it does for any click.
+TEST_F(Seeing, ToolSelectsRowsOfAnotherProcesssList) {
+  Child child = Child::Start([&](int, int out) {
+    HWND top = CreateWindowExW(0, kClass, u"Mail", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
+                               nullptr, nullptr);
+    HWND list = CreateWindowExW(0, WC_LISTVIEWW, nullptr, WS_CHILD | WS_VISIBLE | LVS_REPORT, 10, 10, 300, 200, top,
+                                nullptr, nullptr, nullptr);
+    LVCOLUMNW column{LVCF_TEXT | LVCF_WIDTH, 0, 150, const_cast<LPWSTR>(u"Subject")};
+    SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+    for (int i = 0; i < 5; ++i) {
+      std::u16string text = u"message " + std::u16string(1, static_cast<char16_t>(u'0' + i));
+      LVITEMW item{LVIF_TEXT, i, 0, 0, 0, text.data()};
+      SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    }
+    Child::Write(out, list);
+    return Pump();
+  });
+  HWND list = nullptr;
+  ASSERT_TRUE(Child::Read(child.fromChild, list));
+  auto select = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"select", "ZelTestWindow"});
+    auto run = zel::testing::Run(zel::testing::BinPath("zel-desktop"), args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    // The tool returns once the clicks were taken: the next question sees what they did.
+    return SelectedRows(list);
+  };
+  EXPECT_EQ(select({"3", "1"}), (std::vector<int>{1, 3}));
+  EXPECT_EQ(select({"4", "--add"}), (std::vector<int>{1, 3, 4}));
+  EXPECT_EQ(select({"0"}), (std::vector<int>{0}));
+  auto missing = zel::testing::Run(zel::testing::BinPath("zel-desktop"), {"select", "ZelTestWindow", "9"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.err, "zel-desktop: no list with such rows there\n");
   child.Kill();
 }
 

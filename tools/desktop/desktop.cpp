@@ -298,6 +298,12 @@ int Snapshot(const zel::tool::Args& args) {
 
 // ---- acting ----
 
+// A command returns once the program has taken the clicks, so that what is looked at next
+// shows what they did.
+void Taken(HWND window) {
+  if (!InputTaken(window, kStateTimeoutMillis)) throw std::runtime_error("the window's program did not take the clicks");
+}
+
 int Press(const zel::tool::Args& args) {
   if (args.positional().size() != 3) throw UsageError{"press needs WINDOW COMMAND"};
   HWND window = Resolve(args.positional()[1]);
@@ -305,6 +311,7 @@ int Press(const zel::tool::Args& args) {
   InputResult result = zel::desktop::Press(window, command, args.flag("arrow"));
   if (result == InputResult::kNoSuchItem) throw std::runtime_error("no toolbar button with command " + args.positional()[2]);
   Check(result);
+  Taken(window);
   return 0;
 }
 
@@ -317,6 +324,7 @@ int Select(const zel::tool::Args& args) {
   InputResult result = zel::desktop::Select(window, rows, args.flag("add"));
   if (result == InputResult::kNoSuchItem) throw std::runtime_error("no list with such rows there");
   Check(result);
+  Taken(window);
   return 0;
 }
 
@@ -326,6 +334,7 @@ int SelectItem(const zel::tool::Args& args) {
   InputResult result = zel::desktop::SelectItem(window, zel::ToUtf16(args.positional()[2]));
   if (result == InputResult::kNoSuchItem) throw std::runtime_error("no tree item " + JsonString(args.positional()[2]));
   Check(result);
+  Taken(window);
   return 0;
 }
 

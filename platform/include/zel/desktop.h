@@ -83,6 +83,10 @@ enum class Button { kLeft, kRight };
 // under it (the topmost visible, its deepest visible child) gets the button messages and
 // its parents WM_PARENTNOTIFY, each through the queue of the thread that owns it.
 InputResult Click(HWND window, POINT client, Button button, uint32_t modifiers);
+// Waits until the thread that owns the window has taken from its queue every click and
+// key given to it (a question asked afterwards is answered after they were handled);
+// false when it has not within the time.
+bool InputTaken(HWND window, uint32_t timeoutMillis);
 // Presses and releases a key (a virtual-key code) with the modifiers: WM_KEYDOWN and
 // WM_KEYUP to the focus window of the thread that owns the window (the window itself
 // when that thread has no focus); with Alt, WM_SYSKEYDOWN and WM_SYSKEYUP, and Alt+F4

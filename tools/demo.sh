@@ -45,3 +45,13 @@ for f in "$work"/reports/*; do
   head -c 400 "$f" | cat -v
   echo
 done
+
+step "The mail store: sample mail in the Inbox, new mail delivered into a spam folder below it"
+"$BIN/zel-store" init
+"$BIN/zel-store" import Inbox "$(dirname "$SAMPLE")/inbox.mbox"
+"$BIN/zel-store" mkdir Inbox Junkwarden >/dev/null
+echo "delivered message $("$BIN/zel-store" deliver Inbox/Junkwarden "$SAMPLE") into Inbox/Junkwarden"
+step "zel-store folders"
+"$BIN/zel-store" folders
+step "zel-store list Inbox"
+"$BIN/zel-store" list Inbox

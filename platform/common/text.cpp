@@ -1,11 +1,11 @@
 // UTF-8 <-> UTF-16 for the platform's own use, and Windows-style case folding.
 #include "zel/text.h"
 
-#include "win/windows.h"
-
 #include <unicode/uchar.h>
 
 #include <type_traits>
+
+#include "win/windows.h"
 
 namespace zel {
 
@@ -85,26 +85,6 @@ std::u16string ToUtf16(std::string_view utf8) {
   return out;
 }
 
-std::string AnsiToUtf8(std::string_view ansi) {
-  if (ansi.empty()) return {};
-  int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-  std::u16string wide(static_cast<size_t>(n > 0 ? n : 0), u'\0');
-  if (n > 0) MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), n);
-  return ToUtf8(wide);
-}
-
-std::string Utf8ToAnsi(std::string_view utf8, bool* lossy) {
-  if (lossy) *lossy = false;
-  std::u16string wide = ToUtf16(utf8);
-  if (wide.empty()) return {};
-  BOOL defaulted = FALSE;
-  int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, &defaulted);
-  std::string ansi(static_cast<size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(), n, nullptr, nullptr);
-  if (lossy) *lossy = defaulted != FALSE;
-  return ansi;
-}
-
 size_t WideLength(const char16_t* text) { return text ? WideLength(text, static_cast<size_t>(-1)) : 0; }
 
 size_t WideLength(const char16_t* text, size_t max) {
@@ -137,6 +117,26 @@ bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
   for (size_t i = 0; i < a.size(); ++i)
     if (a[i] != b[i] && UpperCase(a[i]) != UpperCase(b[i])) return false;
   return true;
+}
+
+std::string AnsiToUtf8(std::string_view ansi) {
+  if (ansi.empty()) return {};
+  int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+  std::u16string wide(static_cast<size_t>(n > 0 ? n : 0), u'\0');
+  if (n > 0) MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), n);
+  return ToUtf8(wide);
+}
+
+std::string Utf8ToAnsi(std::string_view utf8, bool* lossy) {
+  if (lossy) *lossy = false;
+  std::u16string wide = ToUtf16(utf8);
+  if (wide.empty()) return {};
+  BOOL defaulted = FALSE;
+  int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, &defaulted);
+  std::string ansi(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(), n, nullptr, nullptr);
+  if (lossy) *lossy = defaulted != FALSE;
+  return ansi;
 }
 
 }  // namespace zel

@@ -34,10 +34,6 @@ ZEL_WEAK(GetACP) ZEL_WEAK(GetOEMCP) ZEL_WEAK(IsValidCodePage) ZEL_WEAK(GetThread
 ZEL_WEAK(GetUserDefaultLCID) ZEL_WEAK(GetSystemDefaultLCID) ZEL_WEAK(GetLocaleInfoW) ZEL_WEAK(GetLocaleInfoA)
 ZEL_WEAK(SHGetFolderPathW) ZEL_WEAK(GetModuleHandleExW) ZEL_WEAK(FindResourceW) ZEL_WEAK(LoadResource)
 ZEL_WEAK(LockResource) ZEL_WEAK(SizeofResource) ZEL_WEAK(FreeResource)
-ZEL_WEAK(CoInitializeEx) ZEL_WEAK(CoInitialize) ZEL_WEAK(CoUninitialize) ZEL_WEAK(CoCreateInstance)
-ZEL_WEAK(CoGetClassObject) ZEL_WEAK(CoFreeUnusedLibraries) ZEL_WEAK(CoTaskMemAlloc) ZEL_WEAK(CoTaskMemRealloc)
-ZEL_WEAK(CoTaskMemFree) ZEL_WEAK(CLSIDFromString) ZEL_WEAK(IIDFromString) ZEL_WEAK(StringFromGUID2)
-ZEL_WEAK(StringFromCLSID) ZEL_WEAK(CreateStreamOnHGlobal) ZEL_WEAK(GetHGlobalFromStream)
 ZEL_WEAK(LoadStringW) ZEL_WEAK(LoadImageW) ZEL_WEAK(LoadBitmapW) ZEL_WEAK(MessageBoxW) ZEL_WEAK(GetObjectW)
 ZEL_WEAK(DeleteObject) ZEL_WEAK(GetDIBits) ZEL_WEAK(GetFileVersionInfoSizeW) ZEL_WEAK(GetFileVersionInfoW)
 ZEL_WEAK(VerQueryValueW) ZEL_WEAK(WinVerifyTrust) ZEL_WEAK(CreateThread) ZEL_WEAK(ExitThread)
@@ -65,6 +61,10 @@ ZEL_WEAK(UnhookWindowsHookEx) ZEL_WEAK(UnregisterClassW)
 ZEL_WEAK(CreatePopupMenu) ZEL_WEAK(DestroyMenu) ZEL_WEAK(AppendMenuW) ZEL_WEAK(GetMenuItemCount)
 ZEL_WEAK(GetMenuItemID) ZEL_WEAK(GetMenuStringW) ZEL_WEAK(EnableMenuItem) ZEL_WEAK(CheckMenuItem)
 ZEL_WEAK(TrackPopupMenu) ZEL_WEAK(TrackPopupMenuEx)
+ZEL_WEAK(CoInitializeEx) ZEL_WEAK(CoInitialize) ZEL_WEAK(CoUninitialize) ZEL_WEAK(CoCreateInstance)
+ZEL_WEAK(CoGetClassObject) ZEL_WEAK(CoFreeUnusedLibraries) ZEL_WEAK(CoTaskMemAlloc) ZEL_WEAK(CoTaskMemRealloc)
+ZEL_WEAK(CoTaskMemFree) ZEL_WEAK(CLSIDFromString) ZEL_WEAK(IIDFromString) ZEL_WEAK(StringFromGUID2)
+ZEL_WEAK(StringFromCLSID) ZEL_WEAK(CreateStreamOnHGlobal) ZEL_WEAK(GetHGlobalFromStream)
 
 namespace zel {
 namespace {

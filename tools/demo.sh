@@ -59,3 +59,13 @@ picture="$ZEL_PREFIX/progress-step3.png"
 echo "a picture of the window at step 3: $picture"
 wait "$progress"
 echo "the operation: $(head -1 "$work/progress.out") ... $(tail -1 "$work/progress.out")"
+
+step "The mail store: sample mail in the Inbox, new mail delivered into a spam folder below it"
+"$BIN/zel-store" init
+"$BIN/zel-store" import Inbox "$(dirname "$SAMPLE")/inbox.mbox"
+"$BIN/zel-store" mkdir Inbox Junkwarden >/dev/null
+echo "delivered message $("$BIN/zel-store" deliver Inbox/Junkwarden "$SAMPLE") into Inbox/Junkwarden"
+step "zel-store folders"
+"$BIN/zel-store" folders
+step "zel-store list Inbox"
+"$BIN/zel-store" list Inbox

@@ -4,6 +4,7 @@
 // tables' own numbering, except SHFolder.dll's, which keeps its two well-known ones.
 #include "kernel32/modules.h"
 #include "win/commctrl.h"
+#include "win/objbase.h"
 #include "win/shlobj.h"
 #include "win/wintrust.h"
 
@@ -68,6 +69,10 @@ ZEL_WEAK(GetSysColor) ZEL_WEAK(GetSysColorBrush) ZEL_WEAK(GetDC) ZEL_WEAK(Releas
 ZEL_WEAK(GetStockObject) ZEL_WEAK(CreateSolidBrush) ZEL_WEAK(CreateCompatibleDC) ZEL_WEAK(DeleteDC)
 ZEL_WEAK(SetTextColor) ZEL_WEAK(GetTextColor) ZEL_WEAK(SetBkColor) ZEL_WEAK(GetBkColor) ZEL_WEAK(SetBkMode)
 ZEL_WEAK(GetBkMode) ZEL_WEAK(SetDCBrushColor) ZEL_WEAK(GetDCBrushColor) ZEL_WEAK(SelectObject)
+ZEL_WEAK(CoInitializeEx) ZEL_WEAK(CoInitialize) ZEL_WEAK(CoUninitialize) ZEL_WEAK(CoCreateInstance)
+ZEL_WEAK(CoGetClassObject) ZEL_WEAK(CoFreeUnusedLibraries) ZEL_WEAK(CoTaskMemAlloc) ZEL_WEAK(CoTaskMemRealloc)
+ZEL_WEAK(CoTaskMemFree) ZEL_WEAK(CLSIDFromString) ZEL_WEAK(IIDFromString) ZEL_WEAK(StringFromGUID2)
+ZEL_WEAK(StringFromCLSID) ZEL_WEAK(CreateStreamOnHGlobal) ZEL_WEAK(GetHGlobalFromStream)
 
 namespace zel {
 namespace {
@@ -170,6 +175,18 @@ const BuiltinExport kVersion[] = {
     ZEL_EXPORT(GetFileVersionInfoSizeW, 1), ZEL_EXPORT(GetFileVersionInfoW, 2), ZEL_EXPORT(VerQueryValueW, 3),
 };
 
+// IsEqualGUID is inline in the headers; ole32.dll exports it as a function too.
+BOOL WINAPI IsEqualGUIDExport(REFGUID a, REFGUID b) { return IsEqualGUID(a, b); }
+
+const BuiltinExport kOle32[] = {
+    ZEL_EXPORT(CoInitializeEx, 1), ZEL_EXPORT(CoInitialize, 2), ZEL_EXPORT(CoUninitialize, 3),
+    ZEL_EXPORT(CoCreateInstance, 4), ZEL_EXPORT(CoGetClassObject, 5), ZEL_EXPORT(CoFreeUnusedLibraries, 6),
+    ZEL_EXPORT(CoTaskMemAlloc, 7), ZEL_EXPORT(CoTaskMemRealloc, 8), ZEL_EXPORT(CoTaskMemFree, 9),
+    ZEL_EXPORT(CLSIDFromString, 10), ZEL_EXPORT(IIDFromString, 11), ZEL_EXPORT(StringFromGUID2, 12),
+    ZEL_EXPORT(StringFromCLSID, 13), ZEL_EXPORT(CreateStreamOnHGlobal, 14), ZEL_EXPORT(GetHGlobalFromStream, 15),
+    {"IsEqualGUID", 16, reinterpret_cast<FARPROC>(&IsEqualGUIDExport)},
+};
+
 const BuiltinExport kWintrust[] = {
     ZEL_EXPORT(WinVerifyTrust, 1),
 };
@@ -183,6 +200,7 @@ const BuiltinModuleInfo kBuiltins[] = {
     {u"comctl32.dll", kComctl32, false},
     {u"version.dll", kVersion, false},
     {u"wintrust.dll", kWintrust, false},
+    {u"ole32.dll", kOle32, false},
 };
 
 }  // namespace

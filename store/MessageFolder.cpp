@@ -388,7 +388,8 @@ BOOL CMessageFolder::GetZelMsgId(MsgIds* pIds) {
       pText = pGrown;
       ULONG cbRead = 0;
       hr = pStream->Read(pText + cbText, kReadChunk, &cbRead);
-      if (hr == S_OK && cbRead != 0) {
+      // A stream may answer the last, short read with S_FALSE: its bytes count all the same.
+      if (SUCCEEDED(hr) && cbRead != 0) {
         DWORD dwFrom = cbText;
         cbText += cbRead > kReadChunk ? kReadChunk : cbRead;
         pText[cbText] = 0;

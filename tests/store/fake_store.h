@@ -13,10 +13,11 @@ namespace zel::testing {
 #define FAKE_NOT_USED \
   { return E_NOTIMPL; }
 
-// A read-only stream over a text, giving at most what is asked per read.
-class TextStream : public IStream {
+// IUnknown of an object that only its creator's reference and those it hands out keep.
+template <class I>
+class Counted : public I {
  public:
-  explicit TextStream(std::string text) : text_(std::move(text)) {}
+  virtual ~Counted() = default;
   STDMETHODIMP QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
   STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
   STDMETHODIMP_(ULONG) Release() override {
@@ -24,6 +25,15 @@ class TextStream : public IStream {
     if (refs == 0) delete this;
     return refs;
   }
+
+ private:
+  ULONG refs_ = 1;
+};
+
+// A read-only stream over a text, giving at most what is asked per read.
+class TextStream : public Counted<IStream> {
+ public:
+  explicit TextStream(std::string text) : text_(std::move(text)) {}
   STDMETHODIMP Read(void* pv, ULONG cb, ULONG* pcbRead) override {
     ULONG n = (ULONG)std::min<size_t>(cb, text_.size() - pos_);
     memcpy(pv, text_.data() + pos_, n);
@@ -43,7 +53,6 @@ class TextStream : public IStream {
   STDMETHODIMP Clone(IStream**) FAKE_NOT_USED;
 
  private:
-  ULONG refs_ = 1;
   std::string text_;
   size_t pos_ = 0;
 };
@@ -55,16 +64,9 @@ struct FakeFolderData {
   std::vector<HWND> windows;              // registered for notifications
 };
 
-class FakeFolder : public IStoreFolder {
+class FakeFolder : public Counted<IStoreFolder> {
  public:
   explicit FakeFolder(FakeFolderData* data) : data_(data) {}
-  STDMETHODIMP QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    ULONG refs = --refs_;
-    if (refs == 0) delete this;
-    return refs;
-  }
   STDMETHODIMP GetFolderProps(DWORD, LPFOLDERPROPS pProps) override {
     pProps->cMessage = (DWORD)data_->messages.size();
     snprintf(pProps->szName, sizeof pProps->szName, "%s", data_->name.c_str());
@@ -119,7 +121,6 @@ class FakeFolder : public IStoreFolder {
   STDMETHODIMP FreeMessageProps(LPMESSAGEPROPS) override { return S_OK; }
 
  private:
-  ULONG refs_ = 1;
   FakeFolderData* data_;
   std::map<DWORD, std::string>::iterator next_;
 };

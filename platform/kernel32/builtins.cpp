@@ -3,6 +3,7 @@
 // GetProcAddress answers ERROR_PROC_NOT_FOUND, as for any missing export. Ordinals are the
 // tables' own numbering, except SHFolder.dll's, which keeps its two well-known ones.
 #include "kernel32/modules.h"
+#include "win/objbase.h"
 #include "win/shlobj.h"
 #include "win/wintrust.h"
 
@@ -60,6 +61,10 @@ ZEL_WEAK(UnhookWindowsHookEx) ZEL_WEAK(UnregisterClassW)
 ZEL_WEAK(CreatePopupMenu) ZEL_WEAK(DestroyMenu) ZEL_WEAK(AppendMenuW) ZEL_WEAK(GetMenuItemCount)
 ZEL_WEAK(GetMenuItemID) ZEL_WEAK(GetMenuStringW) ZEL_WEAK(EnableMenuItem) ZEL_WEAK(CheckMenuItem)
 ZEL_WEAK(TrackPopupMenu) ZEL_WEAK(TrackPopupMenuEx)
+ZEL_WEAK(CoInitializeEx) ZEL_WEAK(CoInitialize) ZEL_WEAK(CoUninitialize) ZEL_WEAK(CoCreateInstance)
+ZEL_WEAK(CoGetClassObject) ZEL_WEAK(CoFreeUnusedLibraries) ZEL_WEAK(CoTaskMemAlloc) ZEL_WEAK(CoTaskMemRealloc)
+ZEL_WEAK(CoTaskMemFree) ZEL_WEAK(CLSIDFromString) ZEL_WEAK(IIDFromString) ZEL_WEAK(StringFromGUID2)
+ZEL_WEAK(StringFromCLSID) ZEL_WEAK(CreateStreamOnHGlobal) ZEL_WEAK(GetHGlobalFromStream)
 
 namespace zel {
 namespace {
@@ -151,6 +156,18 @@ const BuiltinExport kVersion[] = {
     ZEL_EXPORT(GetFileVersionInfoSizeW, 1), ZEL_EXPORT(GetFileVersionInfoW, 2), ZEL_EXPORT(VerQueryValueW, 3),
 };
 
+// IsEqualGUID is inline in the headers; ole32.dll exports it as a function too.
+BOOL WINAPI IsEqualGUIDExport(REFGUID a, REFGUID b) { return IsEqualGUID(a, b); }
+
+const BuiltinExport kOle32[] = {
+    ZEL_EXPORT(CoInitializeEx, 1), ZEL_EXPORT(CoInitialize, 2), ZEL_EXPORT(CoUninitialize, 3),
+    ZEL_EXPORT(CoCreateInstance, 4), ZEL_EXPORT(CoGetClassObject, 5), ZEL_EXPORT(CoFreeUnusedLibraries, 6),
+    ZEL_EXPORT(CoTaskMemAlloc, 7), ZEL_EXPORT(CoTaskMemRealloc, 8), ZEL_EXPORT(CoTaskMemFree, 9),
+    ZEL_EXPORT(CLSIDFromString, 10), ZEL_EXPORT(IIDFromString, 11), ZEL_EXPORT(StringFromGUID2, 12),
+    ZEL_EXPORT(StringFromCLSID, 13), ZEL_EXPORT(CreateStreamOnHGlobal, 14), ZEL_EXPORT(GetHGlobalFromStream, 15),
+    {"IsEqualGUID", 16, reinterpret_cast<FARPROC>(&IsEqualGUIDExport)},
+};
+
 const BuiltinExport kWintrust[] = {
     ZEL_EXPORT(WinVerifyTrust, 1),
 };
@@ -163,6 +180,7 @@ const BuiltinModuleInfo kBuiltins[] = {
     {u"gdi32.dll", kGdi32, false},
     {u"version.dll", kVersion, false},
     {u"wintrust.dll", kWintrust, false},
+    {u"ole32.dll", kOle32, false},
 };
 
 }  // namespace

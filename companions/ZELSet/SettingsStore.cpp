@@ -12,90 +12,18 @@
 #include "ISettingsNode.h"
 #include "win/shlobj.h"
 #include "zel/prefix.h"
+#include "zel/sqlite.h"
 #include "zel/text.h"
 
 namespace zel::zelset {
 namespace {
 
+using sqlite::ErrorOf;
+using sqlite::Statement;
+using sqlite::Transaction;
+
 constexpr int kBusyTimeoutMs = 10000;
 constexpr size_t kMaxNameLength = 255;
-
-DWORD ErrorOf(int rc) {
-  switch (rc & 0xff) {
-    case SQLITE_OK:
-    case SQLITE_DONE:
-    case SQLITE_ROW: return ERROR_SUCCESS;
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED: return ERROR_SHARING_VIOLATION;
-    case SQLITE_NOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    case SQLITE_FULL: return ERROR_DISK_FULL;
-    case SQLITE_READONLY:
-    case SQLITE_PERM: return ERROR_ACCESS_DENIED;
-    case SQLITE_CANTOPEN: return ERROR_CANTOPEN;
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return ERROR_FILE_INVALID;
-    default: return ERROR_CANTWRITE;
-  }
-}
-
-// One prepared statement, finalized when it goes out of scope.
-class Statement {
- public:
-  Statement(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  bool ok() const { return rc_ == SQLITE_OK; }
-  int prepareResult() const { return rc_; }
-  void Bind(int i, int64_t v) { sqlite3_bind_int64(stmt_, i, v); }
-  void Bind(int i, const std::string& text) {
-    sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-  }
-  void Bind(int i, std::span<const BYTE> data) {
-    // A null pointer would store NULL instead of an empty blob.
-    static const BYTE kEmpty = 0;
-    sqlite3_bind_blob(stmt_, i, data.empty() ? &kEmpty : data.data(), static_cast<int>(data.size()),
-                      SQLITE_TRANSIENT);
-  }
-  int Step() { return sqlite3_step(stmt_); }
-  // Ends a statement that still has rows to give, so that its transaction can commit.
-  void Reset() { sqlite3_reset(stmt_); }
-  int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
-  std::u16string Text(int col) const {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
-    return p ? ToUtf16(std::string_view(p, sqlite3_column_bytes(stmt_, col))) : std::u16string();
-  }
-  std::vector<BYTE> Blob(int col) const {
-    const auto* p = static_cast<const BYTE*>(sqlite3_column_blob(stmt_, col));
-    return p ? std::vector<BYTE>(p, p + sqlite3_column_bytes(stmt_, col)) : std::vector<BYTE>();
-  }
-
- private:
-  sqlite3_stmt* stmt_ = nullptr;
-  int rc_;
-};
-
-// BEGIN IMMEDIATE .. COMMIT; rolled back unless committed.
-class Transaction {
- public:
-  explicit Transaction(sqlite3* db) : db_(db) { rc_ = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); }
-  ~Transaction() {
-    if (rc_ == SQLITE_OK && !done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-  }
-  DWORD begun() const { return ErrorOf(rc_); }
-  DWORD Commit() {
-    done_ = true;
-    int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    return ErrorOf(rc);
-  }
-
- private:
-  sqlite3* db_;
-  int rc_;
-  bool done_ = false;
-};
 
 bool ValidName(std::u16string_view name) {
   if (name.empty() || name.size() > kMaxNameLength) return false;

@@ -181,7 +181,7 @@ struct IStoreFolder : public IUnknown {
   // Sets the bits of dwStatemask to those of dwState; the new states go to prgdwNewFlags
   // (one per message) when it is not null.
   STDMETHOD(SetFlags)(LPMESSAGEIDLIST pMsgIdList, DWORD dwState, DWORD dwStatemask, LPDWORD prgdwNewFlags) PURE;
-  // A read-only IStream (riid IID_IStream) over the whole message text, positioned at 0.
+  // An IStream (riid IID_IStream) over a copy of the whole message text, positioned at 0.
   STDMETHOD(OpenMessage)(MESSAGEID dwMessageId, REFIID riid, LPVOID* ppvObject) PURE;
   STDMETHOD(SaveMessage)(REFIID riid, LPVOID pvObject, DWORD dwMsgFlags, LPMESSAGEID pdwMessageId) PURE;
   STDMETHOD(BatchLock)(DWORD dwReserved, LPHBATCHLOCK phBatchLock) PURE;

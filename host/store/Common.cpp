@@ -1,0 +1,124 @@
+// What the store's objects share: enumeration handles, structure checks, code-page
+// conversion, folder properties, text streams.
+#include <cstring>
+
+#include "Objects.h"
+#include "zel/text.h"
+
+namespace zel::store {
+
+std::atomic<long> gObjects{0};
+
+HENUMSTORE Walks::Begin(std::vector<DWORD> ids) {
+  auto* walk = new Walk{std::move(ids), 0};
+  std::lock_guard guard(lock_);
+  open_.insert(walk);
+  return walk;
+}
+
+bool Walks::Next(HENUMSTORE handle, DWORD* id) {
+  std::lock_guard guard(lock_);
+  auto it = open_.find(static_cast<Walk*>(handle));
+  if (it == open_.end() || (*it)->next >= (*it)->ids.size()) return false;
+  *id = (*it)->ids[(*it)->next++];
+  return true;
+}
+
+bool Walks::Close(HENUMSTORE handle) {
+  std::lock_guard guard(lock_);
+  auto it = open_.find(static_cast<Walk*>(handle));
+  if (it == open_.end()) return false;
+  delete *it;
+  open_.erase(it);
+  return true;
+}
+
+bool ValidList(const MESSAGEIDLIST* list) {
+  return list && (list->cbSize == sizeof(MESSAGEIDLIST) || list->cbSize == MESSAGEIDLIST_SIZE_32BIT) &&
+         (list->cMsgs == 0 || list->prgdwMsgId);
+}
+
+bool ValidProps(const MESSAGEPROPS* props) {
+  return props && (props->cbSize == sizeof(MESSAGEPROPS) || props->cbSize == MESSAGEPROPS_SIZE_32BIT);
+}
+
+std::string AnsiToUtf8(const char* ansi) {
+  int n = MultiByteToWideChar(CP_ACP, 0, ansi, -1, nullptr, 0);
+  if (n <= 1) return {};
+  std::u16string wide(static_cast<size_t>(n), u'\0');
+  MultiByteToWideChar(CP_ACP, 0, ansi, -1, wide.data(), n);
+  wide.resize(static_cast<size_t>(n - 1));
+  return ToUtf8(wide);
+}
+
+std::string Utf8ToAnsi(const std::string& utf8) {
+  std::u16string wide = ToUtf16(utf8);
+  if (wide.empty()) return {};
+  int n = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string ansi(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), ansi.data(), n, nullptr, nullptr);
+  return ansi;
+}
+
+HRESULT FillFolderProps(Database& db, STOREFOLDERID id, FOLDERPROPS* props) {
+  if (!props || props->cbSize != sizeof(FOLDERPROPS)) return E_INVALIDARG;
+  FolderRow row;
+  if (HRESULT hr = db.Folder(id, &row); FAILED(hr)) return hr;
+  std::memset(props, 0, sizeof *props);
+  props->cbSize = sizeof *props;
+  props->dwFolderId = row.id;
+  props->cSubFolders = static_cast<INT>(row.subfolders);
+  props->sfType = static_cast<SPECIALFOLDER>(row.special);
+  props->cUnread = row.unread;
+  props->cMessage = row.messages;
+  std::string name = Utf8ToAnsi(row.name);
+  std::memcpy(props->szName, name.data(), std::min<size_t>(name.size(), CCHMAX_FOLDER_NAME - 1));
+  return S_OK;
+}
+
+HRESULT TextStream(const std::string& text, IStream** stream) {
+  IStream* s = nullptr;
+  if (HRESULT hr = CreateStreamOnHGlobal(nullptr, TRUE, &s); FAILED(hr)) return hr;
+  ULONG written = 0;
+  HRESULT hr = text.empty() ? S_OK : s->Write(text.data(), static_cast<ULONG>(text.size()), &written);
+  LARGE_INTEGER start{};
+  if (SUCCEEDED(hr)) hr = s->Seek(start, STREAM_SEEK_SET, nullptr);
+  if (FAILED(hr)) {
+    s->Release();
+    return hr;
+  }
+  *stream = s;
+  return S_OK;
+}
+
+bool MessageStream::TakeForCommit(std::string* text) {
+  std::lock_guard guard(lock_);
+  if (committed_) return false;
+  STATSTG stat{};
+  if (FAILED(inner_->Stat(&stat, STATFLAG_NONAME))) return false;
+  IStream* reader = nullptr;
+  if (FAILED(inner_->Clone(&reader))) return false;  // reads without moving the writer's position
+  text->assign(static_cast<size_t>(stat.cbSize.QuadPart), '\0');
+  LARGE_INTEGER start{};
+  ULONG got = 0;
+  bool ok = SUCCEEDED(reader->Seek(start, STREAM_SEEK_SET, nullptr)) &&
+            (text->empty() || (SUCCEEDED(reader->Read(text->data(), static_cast<ULONG>(text->size()), &got)) &&
+                               got == text->size()));
+  reader->Release();
+  if (ok) committed_ = true;
+  return ok;
+}
+
+HRESULT MessageStream::QueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_ISequentialStream) || IsEqualGUID(riid, IID_IStream) ||
+      IsEqualGUID(riid, IID_ZelStoreStreamSelf)) {
+    *ppv = static_cast<IStream*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *ppv = nullptr;
+  return E_NOINTERFACE;
+}
+
+}  // namespace zel::store

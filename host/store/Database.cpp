@@ -1,0 +1,471 @@
+// The store's SQLite file. Every statement binds its inputs; every change runs in one
+// BEGIN IMMEDIATE transaction, waiting up to kBusyTimeoutMs for other processes.
+#include "Database.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "Summary.h"
+#include "zel/sqlite.h"
+
+namespace zel::store {
+namespace {
+
+using sqlite::Statement;
+using sqlite::Transaction;
+
+constexpr int kBusyTimeoutMs = 10000;
+constexpr int64_t kMaxId = 0xFFFFFFFE;  // 0xFFFFFFFF means "none"
+
+HRESULT ResultOf(int rc) {
+  if ((rc & 0xff) == SQLITE_CONSTRAINT) return HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
+  DWORD error = sqlite::ErrorOf(rc);
+  return error == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(error);
+}
+
+HRESULT ResultOf(DWORD error) { return error == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(error); }
+
+const struct {
+  LONG type;
+  const char* name;
+} kSpecialFolders[] = {
+    {FOLDER_INBOX, "Inbox"},           {FOLDER_OUTBOX, "Outbox"}, {FOLDER_SENT, "Sent Items"},
+    {FOLDER_DELETED, "Deleted Items"}, {FOLDER_DRAFT, "Drafts"},
+};
+
+// When a process started (clock ticks after boot), or 0 when it does not run: with the
+// pid it names one process, though pids are reused.
+int64_t ProcessStart(int64_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t paren = stat.rfind(')');  // the command name may hold spaces and parentheses
+  if (paren == std::string::npos) return 0;
+  std::istringstream fields(stat.substr(paren + 2));
+  std::string field;
+  for (int i = 3; i <= 22 && fields >> field; ++i)
+    if (i == 22) return std::atoll(field.c_str());
+  return 0;
+}
+
+ULONGLONG Now() {
+  FILETIME ft;
+  GetSystemTimeAsFileTime(&ft);
+  return (ULONGLONG(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+}
+
+}  // namespace
+
+HRESULT Database::Open(const std::string& hostPath, std::shared_ptr<Database>* out) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(hostPath.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                           nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close(db);
+    return ResultOf(rc);
+  }
+  std::shared_ptr<Database> store(new Database(db, hostPath));
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_exec(db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+  // WAL: readers never wait for the one writer; the mode stays with the file.
+  if (int wal = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr); wal != SQLITE_OK)
+    return ResultOf(wal);
+  sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  if (HRESULT hr = store->CreateSchema(); FAILED(hr)) return hr;
+  *out = std::move(store);
+  return S_OK;
+}
+
+Database::~Database() { sqlite3_close(db_); }
+
+HRESULT Database::CreateSchema() {
+  std::lock_guard lock(mutex_);
+  Transaction tx(db_);
+  if (DWORD e = tx.begun()) return ResultOf(e);
+  static const char kSchema[] =
+      "CREATE TABLE IF NOT EXISTS folders("
+      "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
+      "  parent INTEGER NOT NULL,"
+      "  name TEXT NOT NULL COLLATE NOCASE,"
+      "  special INTEGER NOT NULL DEFAULT -1,"
+      "  UNIQUE(parent, name));"
+      "CREATE TABLE IF NOT EXISTS messages("
+      "  id INTEGER PRIMARY KEY,"
+      "  folder INTEGER NOT NULL REFERENCES folders(id) ON DELETE CASCADE,"
+      "  state INTEGER NOT NULL,"
+      "  flags INTEGER NOT NULL,"
+      "  priority INTEGER NOT NULL,"
+      "  received INTEGER NOT NULL,"
+      "  sent INTEGER NOT NULL,"
+      "  subject BLOB NOT NULL,"
+      "  sender BLOB NOT NULL,"
+      "  recipients BLOB NOT NULL,"
+      "  size INTEGER NOT NULL,"
+      "  text BLOB NOT NULL);"
+      "CREATE INDEX IF NOT EXISTS messages_by_folder ON messages(folder, id);"
+      "CREATE TABLE IF NOT EXISTS registrations("
+      "  folder INTEGER NOT NULL REFERENCES folders(id) ON DELETE CASCADE,"
+      "  hwnd INTEGER NOT NULL,"
+      "  pid INTEGER NOT NULL,"
+      "  started INTEGER NOT NULL,"
+      "  PRIMARY KEY(folder, hwnd));"
+      // The last message id handed out: ids are never given twice, even for messages
+      // that were never committed.
+      "CREATE TABLE IF NOT EXISTS counters(name TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+      "INSERT OR IGNORE INTO counters(name, value) VALUES('message', 0);";
+  if (int rc = sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr); rc != SQLITE_OK) return ResultOf(rc);
+  for (const auto& special : kSpecialFolders) {
+    Statement q(db_, "INSERT INTO folders(parent, name, special) SELECT 0, ?1, ?2 "
+                     "WHERE NOT EXISTS (SELECT 1 FROM folders WHERE special = ?2)");
+    q.Bind(1, std::string(special.name));
+    q.Bind(2, special.type);
+    if (int rc = q.Step(); rc != SQLITE_DONE) return ResultOf(rc);
+  }
+  return ResultOf(tx.Commit());
+}
+
+bool Database::FolderExists(STOREFOLDERID id) {
+  Statement q(db_, "SELECT 1 FROM folders WHERE id = ?1");
+  q.Bind(1, id);
+  return q.Step() == SQLITE_ROW;
+}
+
+bool Database::MessageIn(STOREFOLDERID folder, MESSAGEID id) {
+  Statement q(db_, "SELECT 1 FROM messages WHERE id = ?1 AND folder = ?2");
+  q.Bind(1, id);
+  q.Bind(2, folder);
+  return q.Step() == SQLITE_ROW;
+}
+
+HRESULT Database::Folder(STOREFOLDERID id, FolderRow* row) {
+  std::lock_guard lock(mutex_);
+  *row = FolderRow{};
+  row->id = id;
+  if (id != FOLDERID_ROOT) {
+    Statement q(db_, "SELECT parent, name, special FROM folders WHERE id = ?1");
+    q.Bind(1, id);
+    int rc = q.Step();
+    if (rc == SQLITE_DONE) return E_INVALIDARG;
+    if (rc != SQLITE_ROW) return ResultOf(rc);
+    row->parent = static_cast<STOREFOLDERID>(q.Int(0));
+    row->name = std::string(q.Bytes(1));
+    row->special = static_cast<LONG>(q.Int(2));
+  }
+  Statement counts(db_,
+                   "SELECT (SELECT count(*) FROM folders WHERE parent = ?1),"
+                   "       (SELECT count(*) FROM messages WHERE folder = ?1),"
+                   "       (SELECT count(*) FROM messages WHERE folder = ?1 AND state & ?2)");
+  counts.Bind(1, id);
+  counts.Bind(2, MSG_UNREAD);
+  if (int rc = counts.Step(); rc != SQLITE_ROW) return ResultOf(rc);
+  row->subfolders = static_cast<DWORD>(counts.Int(0));
+  row->messages = static_cast<DWORD>(counts.Int(1));
+  row->unread = static_cast<DWORD>(counts.Int(2));
+  return S_OK;
+}
+
+HRESULT Database::SubFolders(STOREFOLDERID parent, std::vector<STOREFOLDERID>* ids) {
+  std::lock_guard lock(mutex_);
+  ids->clear();
+  if (parent != FOLDERID_ROOT && !FolderExists(parent)) return E_INVALIDARG;
+  Statement q(db_, "SELECT id FROM folders WHERE parent = ?1 ORDER BY id");
+  q.Bind(1, parent);
+  int rc;
+  while ((rc = q.Step()) == SQLITE_ROW) ids->push_back(static_cast<STOREFOLDERID>(q.Int(0)));
+  return rc == SQLITE_DONE ? S_OK : ResultOf(rc);
+}
+
+HRESULT Database::SpecialFolder(LONG type, STOREFOLDERID* id) {
+  std::lock_guard lock(mutex_);
+  Statement q(db_, "SELECT id FROM folders WHERE special = ?1 AND special >= 0");
+  q.Bind(1, type);
+  int rc = q.Step();
+  if (rc == SQLITE_DONE) return E_INVALIDARG;
+  if (rc != SQLITE_ROW) return ResultOf(rc);
+  *id = static_cast<STOREFOLDERID>(q.Int(0));
+  return S_OK;
+}
+
+HRESULT Database::CreateFolder(STOREFOLDERID parent, std::string_view name, STOREFOLDERID* id) {
+  std::lock_guard lock(mutex_);
+  Transaction tx(db_);
+  if (DWORD e = tx.begun()) return ResultOf(e);
+  if (parent != FOLDERID_ROOT && !FolderExists(parent)) return E_INVALIDARG;
+  Statement q(db_, "INSERT INTO folders(parent, name) VALUES(?1, ?2) RETURNING id");
+  q.Bind(1, parent);
+  q.Bind(2, std::string(name));
+  int rc = q.Step();
+  if (rc != SQLITE_ROW) return ResultOf(rc);
+  int64_t created = q.Int(0);
+  q.Reset();
+  if (created > kMaxId) return STG_E_MEDIUMFULL;
+  if (HRESULT hr = ResultOf(tx.Commit()); FAILED(hr)) return hr;
+  *id = static_cast<STOREFOLDERID>(created);
+  return S_OK;
+}
+
+HRESULT Database::RenameFolder(STOREFOLDERID id, std::string_view name) {
+  std::lock_guard lock(mutex_);
+  Transaction tx(db_);
+  if (DWORD e = tx.begun()) return ResultOf(e);
+  Statement q(db_, "UPDATE folders SET name = ?2 WHERE id = ?1 AND special < 0");
+  q.Bind(1, id);
+  q.Bind(2, std::string(name));
+  if (int rc = q.Step(); rc != SQLITE_DONE) return ResultOf(rc);
+  if (sqlite3_changes(db_) == 0) return FolderExists(id) ? E_ACCESSDENIED : E_INVALIDARG;
+  return ResultOf(tx.Commit());
+}
+
+HRESULT Database::DeleteFolder(STOREFOLDERID id) {
+  std::lock_guard lock(mutex_);
+  Transaction tx(db_);
+  if (DWORD e = tx.begun()) return ResultOf(e);
+  // The folder and every folder below it; their messages and registrations follow.
+  Statement q(db_,
+              "WITH RECURSIVE doomed(id) AS (SELECT id FROM folders WHERE id = ?1 AND special < 0 "
+              "  UNION ALL SELECT f.id FROM folders f JOIN doomed d ON f.parent = d.id) "
+              "DELETE FROM folders WHERE id IN doomed");
+  q.Bind(1, id);
+  if (int rc = q.Step(); rc != SQLITE_DONE) return ResultOf(rc);
+  if (sqlite3_changes(db_) == 0) return FolderExists(id) ? E_ACCESSDENIED : E_INVALIDARG;
+  return ResultOf(tx.Commit());
+}
+
+HRESULT Database::MessageIds(STOREFOLDERID folder, MESSAGEID first, std::vector<MESSAGEID>* ids) {
+  std::lock_guard lock(mutex_);
+  ids->clear();
+  if (!FolderExists(folder)) return E_INVALIDARG;
+  Statement q(db_, "SELECT id FROM messages WHERE folder = ?1 AND id >= ?2 ORDER BY id");
+  q.Bind(1, folder);
+  q.Bind(2, first == MESSAGEID_FIRST ? 0 : first);
+  int rc;
+  while ((rc = q.Step()) == SQLITE_ROW) ids->push_back(static_cast<MESSAGEID>(q.Int(0)));
+  return rc == SQLITE_DONE ? S_OK : ResultOf(rc);
+}
+
+HRESULT Database::Message(STOREFOLDERID folder, MESSAGEID id, MessageRow* row) {
+  std::lock_guard lock(mutex_);
+  Statement q(db_,
+              "SELECT state, flags, priority, received, sent, subject, sender, recipients, size "
+              "FROM messages WHERE id = ?1 AND folder = ?2");
+  q.Bind(1, id);
+  q.Bind(2, folder);
+  int rc = q.Step();
+  if (rc == SQLITE_DONE) return E_INVALIDARG;
+  if (rc != SQLITE_ROW) return ResultOf(rc);
+  row->id = id;
+  row->state = static_cast<DWORD>(q.Int(0));
+  row->flags = static_cast<DWORD>(q.Int(1));
+  row->priority = static_cast<LONG>(q.Int(2));
+  row->received = static_cast<ULONGLONG>(q.Int(3));
+  row->sent = static_cast<ULONGLONG>(q.Int(4));
+  row->subject = std::string(q.Bytes(5));
+  row->from = std::string(q.Bytes(6));
+  row->to = std::string(q.Bytes(7));
+  row->size = static_cast<DWORD>(q.Int(8));
+  return S_OK;
+}
+
+HRESULT Database::Text(STOREFOLDERID folder, MESSAGEID id, std::string* text) {
+  std::lock_guard lock(mutex_);
+  Statement q(db_, "SELECT text FROM messages WHERE id = ?1 AND folder = ?2");
+  q.Bind(1, id);
+  q.Bind(2, folder);
+  int rc = q.Step();
+  if (rc == SQLITE_DONE) return E_INVALIDARG;
+  if (rc != SQLITE_ROW) return ResultOf(rc);
+  *text = std::string(q.Bytes(0));
+  return S_OK;
+}
+
+HRESULT Database::NewMessageId(MESSAGEID* id) {
+  std::lock_guard lock(mutex_);
+  Transaction tx(db_);
+  if (DWORD e = tx.begun()) return ResultOf(e);
+  Statement q(db_, "UPDATE counters SET value = value + 1 WHERE name = 'message' RETURNING value");
+  int rc = q.Step();
+  if (rc != SQLITE_ROW) return ResultOf(rc);
+  int64_t next = q.Int(0);
+  q.Reset();
+  if (next > kMaxId) return STG_E_MEDIUMFULL;
+  if (HRESULT hr = ResultOf(tx.Commit()); FAILED(hr)) return hr;
+  *id = static_cast<MESSAGEID>(next);
+  return S_OK;
+}
+
+HRESULT Database::AddMessage(STOREFOLDERID folder, MESSAGEID id, DWORD state, std::string_view text) {
+  if (text.size() > 0xFFFFFFFFull) return STG_E_MEDIUMFULL;
+  Summary summary = Summarize(text);
+  ULONGLONG received = Now();
+  std::lock_guard lock(mutex_);
+  Transaction tx(db_);
+  if (DWORD e = tx.begun()) return ResultOf(e);
+  if (!FolderExists(folder)) return E_INVALIDARG;
+  Statement q(db_,
+              "INSERT INTO messages(id, folder, state, flags, priority, received, sent, subject, sender, "
+              "recipients, size, text) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+  q.Bind(1, id);
+  q.Bind(2, folder);
+  q.Bind(3, state);
+  q.Bind(4, summary.flags);
+  q.Bind(5, summary.priority);
+  q.Bind(6, static_cast<int64_t>(received));
+  q.Bind(7, static_cast<int64_t>(summary.sent ? summary.sent : received));
+  auto bytes = [](std::string_view s) { return std::span(reinterpret_cast<const BYTE*>(s.data()), s.size()); };
+  q.Bind(8, bytes(summary.subject));
+  q.Bind(9, bytes(summary.from));
+  q.Bind(10, bytes(summary.to));
+  q.Bind(11, static_cast<int64_t>(text.size()));
+  q.Bind(12, bytes(text));
+  if (int rc = q.Step(); rc != SQLITE_DONE) return ResultOf(rc);
+  return ResultOf(tx.Commit());
+}
+
+HRESULT Database::DeleteMessages(STOREFOLDERID folder, std::span<const MESSAGEID> ids) {
+  std::lock_guard lock(mutex_);
+  Transaction tx(db_);
+  if (DWORD e = tx.begun()) return ResultOf(e);
+  if (!FolderExists(folder)) return E_INVALIDARG;
+  for (MESSAGEID id : ids) {
+    Statement q(db_, "DELETE FROM messages WHERE id = ?1 AND folder = ?2");
+    q.Bind(1, id);
+    q.Bind(2, folder);
+    if (int rc = q.Step(); rc != SQLITE_DONE) return ResultOf(rc);
+  }
+  return ResultOf(tx.Commit());
+}
+
+HRESULT Database::SetState(STOREFOLDERID folder, const std::span<const MESSAGEID>* ids, DWORD value, DWORD mask,
+                           std::vector<DWORD>* newStates) {
+  std::lock_guard lock(mutex_);
+  Transaction tx(db_);
+  if (DWORD e = tx.begun()) return ResultOf(e);
+  if (!FolderExists(folder)) return E_INVALIDARG;
+  if (newStates) newStates->clear();
+  auto set = [&](const char* sql, int64_t id) {
+    Statement q(db_, sql);
+    q.Bind(1, folder);
+    q.Bind(2, value & mask);
+    q.Bind(3, mask);
+    q.Bind(4, id);
+    int rc;
+    while ((rc = q.Step()) == SQLITE_ROW)
+      if (newStates) newStates->push_back(static_cast<DWORD>(q.Int(0)));
+    return rc;
+  };
+  static const char kOne[] =
+      "UPDATE messages SET state = (state & ~?3) | ?2 WHERE folder = ?1 AND id = ?4 RETURNING state";
+  static const char kAll[] = "UPDATE messages SET state = (state & ~?3) | ?2 WHERE folder = ?1 RETURNING state";
+  if (!ids) {
+    if (int rc = set(kAll, 0); rc != SQLITE_DONE) return ResultOf(rc);
+  } else {
+    for (MESSAGEID id : *ids) {
+      size_t before = newStates ? newStates->size() : 0;
+      if (int rc = set(kOne, id); rc != SQLITE_DONE) return ResultOf(rc);
+      if (newStates && newStates->size() == before) newStates->push_back(0);  // not in the folder
+    }
+  }
+  return ResultOf(tx.Commit());
+}
+
+HRESULT Database::CopyMove(STOREFOLDERID from, STOREFOLDERID to, std::span<const MESSAGEID> ids, bool move,
+                           DWORD removeState, std::vector<MESSAGEID>* newIds) {
+  std::lock_guard lock(mutex_);
+  Transaction tx(db_);
+  if (DWORD e = tx.begun()) return ResultOf(e);
+  if (!FolderExists(from) || !FolderExists(to)) return E_INVALIDARG;
+  newIds->clear();
+  for (MESSAGEID id : ids) {
+    if (!MessageIn(from, id)) return E_INVALIDARG;
+    MESSAGEID target = id;
+    if (!move) {
+      Statement next(db_, "UPDATE counters SET value = value + 1 WHERE name = 'message' RETURNING value");
+      if (int rc = next.Step(); rc != SQLITE_ROW) return ResultOf(rc);
+      if (next.Int(0) > kMaxId) return STG_E_MEDIUMFULL;
+      target = static_cast<MESSAGEID>(next.Int(0));
+      next.Reset();
+      Statement copy(db_,
+                     "INSERT INTO messages(id, folder, state, flags, priority, received, sent, subject, sender, "
+                     "recipients, size, text) SELECT ?2, folder, state, flags, priority, received, sent, subject, "
+                     "sender, recipients, size, text FROM messages WHERE id = ?1");
+      copy.Bind(1, id);
+      copy.Bind(2, target);
+      if (int rc = copy.Step(); rc != SQLITE_DONE) return ResultOf(rc);
+    }
+    Statement place(db_, "UPDATE messages SET folder = ?2, state = state & ~?3 WHERE id = ?1");
+    place.Bind(1, target);
+    place.Bind(2, to);
+    place.Bind(3, removeState);
+    if (int rc = place.Step(); rc != SQLITE_DONE) return ResultOf(rc);
+    newIds->push_back(target);
+  }
+  return ResultOf(tx.Commit());
+}
+
+HRESULT Database::Register(STOREFOLDERID folder, HWND hwnd) {
+  int64_t pid = getpid();
+  int64_t started = ProcessStart(pid);
+  std::lock_guard lock(mutex_);
+  DropGoneRegistrations();
+  Transaction tx(db_);
+  if (DWORD e = tx.begun()) return ResultOf(e);
+  if (!FolderExists(folder)) return E_INVALIDARG;
+  Statement q(db_, "INSERT OR REPLACE INTO registrations(folder, hwnd, pid, started) VALUES(?1, ?2, ?3, ?4)");
+  q.Bind(1, folder);
+  q.Bind(2, static_cast<int64_t>(reinterpret_cast<uintptr_t>(hwnd)));
+  q.Bind(3, pid);
+  q.Bind(4, started);
+  if (int rc = q.Step(); rc != SQLITE_DONE) return ResultOf(rc);
+  return ResultOf(tx.Commit());
+}
+
+HRESULT Database::Unregister(STOREFOLDERID folder, HWND hwnd) {
+  std::lock_guard lock(mutex_);
+  Transaction tx(db_);
+  if (DWORD e = tx.begun()) return ResultOf(e);
+  Statement q(db_, "DELETE FROM registrations WHERE folder = ?1 AND hwnd = ?2");
+  q.Bind(1, folder);
+  q.Bind(2, static_cast<int64_t>(reinterpret_cast<uintptr_t>(hwnd)));
+  if (int rc = q.Step(); rc != SQLITE_DONE) return ResultOf(rc);
+  if (sqlite3_changes(db_) == 0) return E_INVALIDARG;  // not registered for this folder
+  return ResultOf(tx.Commit());
+}
+
+void Database::DropGoneRegistrations() {
+  std::vector<std::pair<int64_t, int64_t>> gone;
+  {
+    Statement q(db_, "SELECT DISTINCT pid, started FROM registrations");
+    while (q.Step() == SQLITE_ROW)
+      if (ProcessStart(q.Int(0)) != q.Int(1)) gone.emplace_back(q.Int(0), q.Int(1));
+  }
+  if (gone.empty()) return;
+  Transaction tx(db_);
+  if (tx.begun() != ERROR_SUCCESS) return;  // left for the next one to try
+  for (const auto& [pid, started] : gone) {
+    Statement q(db_, "DELETE FROM registrations WHERE pid = ?1 AND started = ?2");
+    q.Bind(1, pid);
+    q.Bind(2, started);
+    q.Step();
+  }
+  tx.Commit();
+}
+
+void Database::Notify(STOREFOLDERID folder, std::span<const MESSAGEID> ids) {
+  if (ids.empty()) return;
+  std::lock_guard lock(mutex_);
+  DropGoneRegistrations();
+  std::vector<HWND> windows;
+  {
+    Statement q(db_, "SELECT hwnd FROM registrations WHERE folder = ?1 ORDER BY rowid");
+    q.Bind(1, folder);
+    while (q.Step() == SQLITE_ROW) windows.push_back(reinterpret_cast<HWND>(static_cast<uintptr_t>(q.Int(0))));
+  }
+  for (HWND hwnd : windows)
+    for (MESSAGEID id : ids) PostMessageW(hwnd, WM_NEWMSGS, id, 0);
+}
+
+}  // namespace zel::store

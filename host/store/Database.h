@@ -1,0 +1,101 @@
+// The mail store on disk: one SQLite file (WAL) per identity, shared by every process that
+// opens the store (the mail client, the agent, zel-store). Each change is one transaction,
+// so a crash never leaves half a message, and a busy file is waited for. Registrations
+// for new-message notifications live in the file too, so that a message stored by one
+// process reaches the windows another process registered.
+//
+// Folders: id 0 is the root (not a row); the special folders (Inbox ... Drafts) are made
+// with the file. Folder names are UTF-8 here, unique among siblings ignoring ASCII case.
+// Message ids are unique in the whole file and never reused; a move keeps a message's id.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "win/msoeapi.h"
+#include "win/windows.h"
+
+struct sqlite3;
+
+namespace zel::store {
+
+struct FolderRow {
+  STOREFOLDERID id = 0;
+  STOREFOLDERID parent = 0;
+  std::string name;  // UTF-8
+  LONG special = FOLDER_NOTSPECIAL;
+  DWORD subfolders = 0;
+  DWORD messages = 0;
+  DWORD unread = 0;
+};
+
+struct MessageRow {
+  MESSAGEID id = 0;
+  DWORD state = 0;
+  DWORD flags = 0;
+  DWORD size = 0;
+  LONG priority = IMSG_PRI_NORMAL;
+  ULONGLONG received = 0;  // FILETIME ticks
+  ULONGLONG sent = 0;
+  std::string subject, from, to;  // the header's bytes
+};
+
+class Database {
+ public:
+  // Opens (and on first use creates) the store file at a host path.
+  static HRESULT Open(const std::string& hostPath, std::shared_ptr<Database>* out);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  // Every operation answers S_OK or an error: E_INVALIDARG for an unknown folder or
+  // message, HRESULT_FROM_WIN32(...) for what SQLite reports (a file busy beyond the
+  // time-out is ERROR_SHARING_VIOLATION).
+  HRESULT Folder(STOREFOLDERID id, FolderRow* row);
+  HRESULT SubFolders(STOREFOLDERID parent, std::vector<STOREFOLDERID>* ids);
+  HRESULT SpecialFolder(LONG type, STOREFOLDERID* id);
+  HRESULT CreateFolder(STOREFOLDERID parent, std::string_view name, STOREFOLDERID* id);
+  HRESULT RenameFolder(STOREFOLDERID id, std::string_view name);
+  HRESULT DeleteFolder(STOREFOLDERID id);
+
+  HRESULT MessageIds(STOREFOLDERID folder, MESSAGEID first, std::vector<MESSAGEID>* ids);
+  HRESULT Message(STOREFOLDERID folder, MESSAGEID id, MessageRow* row);
+  HRESULT Text(STOREFOLDERID folder, MESSAGEID id, std::string* text);
+  // A fresh message id, taken for good whether or not a message ever gets it.
+  HRESULT NewMessageId(MESSAGEID* id);
+  HRESULT AddMessage(STOREFOLDERID folder, MESSAGEID id, DWORD state, std::string_view text);
+  // Ids that are not in the folder are passed over.
+  HRESULT DeleteMessages(STOREFOLDERID folder, std::span<const MESSAGEID> ids);
+  // Sets the bits of mask to those of value; all messages of the folder when ids is null.
+  HRESULT SetState(STOREFOLDERID folder, const std::span<const MESSAGEID>* ids, DWORD value, DWORD mask,
+                   std::vector<DWORD>* newStates);
+  // All ids must be in `from`; the new ids (the same ids for a move) go to *newIds.
+  HRESULT CopyMove(STOREFOLDERID from, STOREFOLDERID to, std::span<const MESSAGEID> ids, bool move,
+                   DWORD removeState, std::vector<MESSAGEID>* newIds);
+
+  HRESULT Register(STOREFOLDERID folder, HWND hwnd);
+  HRESULT Unregister(STOREFOLDERID folder, HWND hwnd);
+  // Posts WM_NEWMSGS for each id to the folder's registered windows whose process lives;
+  // registrations of processes that have gone are dropped.
+  void Notify(STOREFOLDERID folder, std::span<const MESSAGEID> ids);
+
+ private:
+  Database(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+  HRESULT CreateSchema();
+  bool FolderExists(STOREFOLDERID id);
+  bool MessageIn(STOREFOLDERID folder, MESSAGEID id);
+  void DropGoneRegistrations();
+
+  sqlite3* db_;
+  std::string path_;
+  std::recursive_mutex mutex_;  // one connection serves every thread of the process
+};
+
+}  // namespace zel::store

@@ -2,4 +2,4 @@
 # logger's test fixture for the folders' records.
 target_sources(test-${area} PRIVATE ${PROJECT_SOURCE_DIR}/tests/log/log_fixture.cpp)
 target_include_directories(test-${area} PRIVATE ${PROJECT_SOURCE_DIR}/tests/log)
-target_link_libraries(test-${area} PRIVATE zelstore zelemail zellog)
+target_link_libraries(test-${area} PRIVATE zelfolders zelemail zellog)

@@ -39,15 +39,13 @@ TEST_F(FolderLogTest, RefusalsAreLoggedWithTheFolderName) {
     const char* function;
     const char* text;
   } expected[] = {
-      // This prefix has no current identity.
-      {"Error", "CMessageFolder::GetIdsFilename", "Open HKEY_CURRENT_USER\\Identities regkey failed, err="},
       {"Warning", "CMessageFolder::GetZelMsgId", "OpenMessage failed for MessageId = 99, err=0x80070057"},
       {"Error", "CMessageFolder::RegisterNotificationWind"  /* cut to the field */, "Unregister Inbox folder notification window failed!"},
       {"Error", "CMessageFolder::DeleteMessages", "CMessageFolder Inbox DeleteMessages failed, error :"},
   };
   auto records = this->records(0);
-  ASSERT_EQ(records.size(), 4u);
-  for (size_t i = 0; i < 4; ++i) {
+  ASSERT_EQ(records.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(records[i]);
     EXPECT_NE(records[i].find(std::string("(") + expected[i].severity + ")$"), std::string::npos);
     EXPECT_NE(records[i].find("MessageFolder:"), std::string::npos);

@@ -45,3 +45,12 @@ for f in "$work"/reports/*; do
   head -c 400 "$f" | cat -v
   echo
 done
+
+step "A long operation: 25 steps with the add-in's progress window"
+"$BIN/zel-progress" --total 25 --step-ms 300 --title "Moving" >"$work/progress.out" &
+progress=$!
+for _ in $(seq 250); do grep -q '^step 3:' "$work/progress.out" 2>/dev/null && break; sleep 0.02; done
+echo "the desktop at step 3:"
+"$BIN/zel-desktop" windows | grep -A2 'AA681397-AE36-4969-B643-2C4B20595238'
+wait "$progress"
+echo "the operation: $(head -1 "$work/progress.out") ... $(tail -1 "$work/progress.out")"

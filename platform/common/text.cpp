@@ -3,6 +3,7 @@
 
 #include <unicode/uchar.h>
 
+#include <cstdio>
 #include <type_traits>
 
 namespace zel {
@@ -102,6 +103,28 @@ bool AllAscii(std::basic_string_view<Ch> text) {
 
 bool IsAscii(std::string_view text) { return AllAscii(text); }
 bool IsAscii(std::u16string_view text) { return AllAscii(text); }
+
+std::string JsonString(std::string_view utf8) {
+  std::string out = "\"";
+  for (unsigned char c : utf8) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+          out += escaped;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
 
 char16_t UpperCase(char16_t c) {
   if (c < 0x80) return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;

@@ -1,5 +1,6 @@
 // The GDI object table, and bitmaps: made from packed DIBs, described by GetObjectW,
-// read back by GetDIBits, freed by DeleteObject.
+// read back by GetDIBits, freed by DeleteObject (which frees every kind but stock objects
+// and device contexts).
 #include "gdi32/objects.h"
 
 #include <algorithm>
@@ -125,6 +126,7 @@ HBITMAP CreateBitmapFromDib(std::span<const BYTE> dib, bool dibSection, int widt
 }  // namespace zel::gdi
 
 int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv) {
+  if (int described = zel::gdi::DescribeObject(h, c, pv); described >= 0) return described;
   auto bitmap = zel::gdi::LookupBitmap(static_cast<HBITMAP>(h));
   if (!bitmap) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -162,7 +164,10 @@ int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv) {
 }
 
 BOOL WINAPI DeleteObject(HGDIOBJ ho) {
-  if (!ho || !zel::gdi::RemoveObject(ho)) {
+  auto object = zel::gdi::LookupObject(ho);
+  if (object && object->stock) return TRUE;
+  // A device context goes with DeleteDC or ReleaseDC.
+  if (!object || std::dynamic_pointer_cast<zel::gdi::DeviceContext>(object) || !zel::gdi::RemoveObject(ho)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }

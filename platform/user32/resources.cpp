@@ -1,8 +1,10 @@
 // Resource strings and bitmaps of a module: LoadStringW, LoadImageW, LoadBitmapW. Both
 // work on modules loaded as libraries and as data files; a null module means the
 // executable for strings, and Windows' built-in (OEM) images for bitmaps, which this
-// platform does not have.
+// platform does not have. The system's cursors (LoadCursorW) are handles without a
+// picture yet.
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -132,4 +134,21 @@ HANDLE WINAPI LoadImageW(HINSTANCE hInst, LPCWSTR name, UINT type, int cx, int c
 
 HBITMAP WINAPI LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName) {
   return static_cast<HBITMAP>(LoadImageW(hInstance, lpBitmapName, IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+}
+
+HCURSOR WINAPI LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName) {
+  static const WORD kSystemCursors[] = {32512, 32513, 32514, 32515, 32516, 32642, 32643,
+                                        32644, 32645, 32646, 32648, 32649, 32650, 32651};
+  static char handles[std::size(kSystemCursors)];  // a distinct address for each
+  if (!lpCursorName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (!hInstance && IS_INTRESOURCE(lpCursorName)) {
+    WORD id = static_cast<WORD>(reinterpret_cast<ULONG_PTR>(lpCursorName));
+    for (size_t i = 0; i < std::size(kSystemCursors); ++i)
+      if (kSystemCursors[i] == id) return reinterpret_cast<HCURSOR>(&handles[i]);
+  }
+  SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+  return nullptr;
 }

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <exception>
 
+#include "zel/text.h"
+
 namespace zel::tool {
 
 Args::Args(int argc, char** argv, std::vector<std::string> flagsWithValue, std::vector<std::string> plainFlags) {
@@ -102,26 +104,6 @@ std::vector<uint8_t> ParseHexBytes(std::string_view text) {
   return data;
 }
 
-std::string JsonString(std::string_view utf8) {
-  std::string out = "\"";
-  for (unsigned char c : utf8) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-          out += escaped;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
+std::string JsonString(std::string_view utf8) { return zel::JsonString(utf8); }
 
 }  // namespace zel::tool

@@ -25,4 +25,7 @@ char16_t UpperCase(char16_t c);
 bool IsAscii(std::string_view text);
 bool IsAscii(std::u16string_view text);
 
+// UTF-8 text as a JSON string, quotes included.
+std::string JsonString(std::string_view utf8);
+
 }  // namespace zel

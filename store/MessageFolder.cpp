@@ -7,6 +7,7 @@
 #include <new>
 
 #include "DwMime.h"
+#include "ProgressWnd.h"
 #include "ZelIdentity.h"
 #include "ZelLog.h"
 #include "win/shlobj.h"
@@ -339,11 +340,14 @@ void CMessageFolder::BuildMessageIdsTable() {
   HRESULT hr = m_pStoreFolder->GetFirstMessage(MSGPROPS_FAST, 0, MESSAGEID_FIRST, &props, &hEnum);
 
   // The progress window shows a rebuild of more than 20 messages.
-  // CZelPrgrsDlg progress;
-  // if (m_dwMessageCount > kProgressAbove) progress.Show(m_dwMessageCount, NULL, FALSE);
+  CZelPrgrsDlg* pProgress = NULL;
+  if (m_dwMessageCount > kProgressAbove) {
+    pProgress = new (std::nothrow) CZelPrgrsDlg();
+    if (pProgress) pProgress->Show(m_dwMessageCount, NULL, FALSE);
+  }
 
   while (hr == S_OK && m_table.GetSize() < m_dwMessageCount) {
-    // if (m_dwMessageCount > kProgressAbove) progress.Step(1);
+    if (pProgress) pProgress->Step(1);  // no cancel button: its answer is not used
     MsgIds ids;
     memset(&ids, 0, sizeof(ids));
     ids.dwMessageId = props.dwMessageId;
@@ -358,7 +362,10 @@ void CMessageFolder::BuildMessageIdsTable() {
   if (hEnum) m_pStoreFolder->GetMessageClose(hEnum);
   m_bDirty = TRUE;
   SignalReady();
-  // progress.Destroy();
+  if (pProgress) {
+    pProgress->Destroy();
+    delete pProgress;
+  }
 }
 
 BOOL CMessageFolder::GetZelMsgId(MsgIds* pIds) {

@@ -2,6 +2,7 @@
 // with texts, and counts of what was asked of it.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -62,6 +63,7 @@ struct FakeFolderData {
   std::map<DWORD, std::string> messages;  // by id, enumerated in id order
   int opened = 0;                         // OpenMessage calls
   std::vector<HWND> windows;              // registered for notifications
+  std::function<void()> onOpen;           // runs in each OpenMessage
 };
 
 class FakeFolder : public Counted<IStoreFolder> {
@@ -83,6 +85,7 @@ class FakeFolder : public Counted<IStoreFolder> {
   STDMETHODIMP SetFlags(LPMESSAGEIDLIST, DWORD, DWORD, LPDWORD) FAKE_NOT_USED;
   STDMETHODIMP OpenMessage(MESSAGEID id, REFIID, LPVOID* ppv) override {
     ++data_->opened;
+    if (data_->onOpen) data_->onOpen();
     auto it = data_->messages.find(id);
     if (it == data_->messages.end()) return E_INVALIDARG;
     *ppv = new TextStream(it->second);

@@ -54,3 +54,13 @@ echo "the desktop at step 3:"
 "$BIN/zel-desktop" windows | grep -A2 'AA681397-AE36-4969-B643-2C4B20595238'
 wait "$progress"
 echo "the operation: $(head -1 "$work/progress.out") ... $(tail -1 "$work/progress.out")"
+
+step "The mail store: sample mail in the Inbox, new mail delivered into a spam folder below it"
+"$BIN/zel-store" init
+"$BIN/zel-store" import Inbox "$(dirname "$SAMPLE")/inbox.mbox"
+"$BIN/zel-store" mkdir Inbox Junkwarden >/dev/null
+echo "delivered message $("$BIN/zel-store" deliver Inbox/Junkwarden "$SAMPLE") into Inbox/Junkwarden"
+step "zel-store folders"
+"$BIN/zel-store" folders
+step "zel-store list Inbox"
+"$BIN/zel-store" list Inbox

@@ -42,24 +42,6 @@ bool ValidProps(const MESSAGEPROPS* props) {
   return props && (props->cbSize == sizeof(MESSAGEPROPS) || props->cbSize == MESSAGEPROPS_SIZE_32BIT);
 }
 
-std::string AnsiToUtf8(const char* ansi) {
-  int n = MultiByteToWideChar(CP_ACP, 0, ansi, -1, nullptr, 0);
-  if (n <= 1) return {};
-  std::u16string wide(static_cast<size_t>(n), u'\0');
-  MultiByteToWideChar(CP_ACP, 0, ansi, -1, wide.data(), n);
-  wide.resize(static_cast<size_t>(n - 1));
-  return ToUtf8(wide);
-}
-
-std::string Utf8ToAnsi(const std::string& utf8) {
-  std::u16string wide = ToUtf16(utf8);
-  if (wide.empty()) return {};
-  int n = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string ansi(static_cast<size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), ansi.data(), n, nullptr, nullptr);
-  return ansi;
-}
-
 HRESULT FillFolderProps(Database& db, STOREFOLDERID id, FOLDERPROPS* props) {
   if (!props || props->cbSize != sizeof(FOLDERPROPS)) return E_INVALIDARG;
   FolderRow row;

@@ -117,9 +117,9 @@ HRESULT StoreFolder::CreateStream(HBATCHLOCK hBatchLock, DWORD, IStream** ppStre
   return S_OK;
 }
 
-HRESULT StoreFolder::CommitStream(HBATCHLOCK hBatchLock, DWORD, DWORD dwMsgFlags, IStream* pStream,
+HRESULT StoreFolder::CommitStream(HBATCHLOCK hBatchLock, DWORD dwFlags, DWORD dwMsgFlags, IStream* pStream,
                                   MESSAGEID dwMessageId, IMimeMessage* pMessage) {
-  if (hBatchLock || pMessage || !pStream) return E_INVALIDARG;
+  if (hBatchLock || pMessage || !pStream || (dwFlags & ~DWORD(COMMIT_NONOTIFY))) return E_INVALIDARG;
   void* self = nullptr;
   if (FAILED(pStream->QueryInterface(IID_ZelStoreStreamSelf, &self))) return E_INVALIDARG;
   auto* stream = static_cast<MessageStream*>(static_cast<IStream*>(self));
@@ -129,7 +129,7 @@ HRESULT StoreFolder::CommitStream(HBATCHLOCK hBatchLock, DWORD, DWORD dwMsgFlags
     hr = db_->AddMessage(id_, dwMessageId, dwMsgFlags, text);
     if (FAILED(hr))
       stream->Uncommit();  // nothing was stored: the caller may try again
-    else
+    else if (!(dwFlags & COMMIT_NONOTIFY))
       db_->Notify(id_, std::span(&dwMessageId, 1));
   }
   stream->Release();

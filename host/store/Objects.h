@@ -62,10 +62,6 @@ class Walks {
 bool ValidList(const MESSAGEIDLIST* list);
 bool ValidProps(const MESSAGEPROPS* props);
 
-// Converts between the ANSI code page of the structures and the store's UTF-8.
-std::string AnsiToUtf8(const char* ansi);
-std::string Utf8ToAnsi(const std::string& utf8);
-
 HRESULT FillFolderProps(Database& db, STOREFOLDERID id, FOLDERPROPS* props);
 
 class StoreFolder final : public ComObject<IStoreFolder> {

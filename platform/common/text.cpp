@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "win/windows.h"
+
 namespace zel {
 
 void AppendUtf8(std::string& out, std::u16string_view text, bool* hadUnpaired) {
@@ -158,6 +160,26 @@ std::string Base64(std::span<const unsigned char> bytes) {
     out += '=';
   }
   return out;
+}
+
+std::string AnsiToUtf8(std::string_view ansi) {
+  if (ansi.empty()) return {};
+  int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+  std::u16string wide(static_cast<size_t>(n > 0 ? n : 0), u'\0');
+  if (n > 0) MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), n);
+  return ToUtf8(wide);
+}
+
+std::string Utf8ToAnsi(std::string_view utf8, bool* lossy) {
+  if (lossy) *lossy = false;
+  std::u16string wide = ToUtf16(utf8);
+  if (wide.empty()) return {};
+  BOOL defaulted = FALSE;
+  int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, &defaulted);
+  std::string ansi(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(), n, nullptr, nullptr);
+  if (lossy) *lossy = defaulted != FALSE;
+  return ansi;
 }
 
 }  // namespace zel

@@ -58,10 +58,10 @@ typedef struct tagFOLDERPROPS {
 
 typedef enum tagIMSGPRIORITY { IMSG_PRI_LOW = 5, IMSG_PRI_NORMAL = 3, IMSG_PRI_HIGH = 1 } IMSGPRIORITY;
 
-// Message state (MESSAGEPROPS.dwState), one word per message kept by the store. The store
-// sets MSG_UNREAD | MSG_RECEIVED on a message it is given with state 0 by a delivering
-// program (zel-store deliver, import) and otherwise keeps exactly what CommitStream, SetFlags,
-// MarkMessagesAsRead and CopyMoveMessages make of it; the other bits mean nothing to it.
+// Message state (MESSAGEPROPS.dwState), one word per message kept by the store exactly as
+// CommitStream, SetFlags, MarkMessagesAsRead and CopyMoveMessages make it; only MSG_UNREAD
+// means something to the store itself (FOLDERPROPS.cUnread). A delivering program (the
+// agent, zel-store deliver and import) stores new mail as MSG_UNREAD | MSG_RECEIVED.
 #define MSG_DELETED 0x0001    // not used by this store: a deleted message is gone (DeleteMessages)
 #define MSG_UNREAD 0x0002     // not read yet; MarkMessagesAsRead clears or sets it
 #define MSG_SUBMITTED 0x0004  // waiting in the Outbox to be sent
@@ -84,6 +84,10 @@ typedef enum tagIMSGPRIORITY { IMSG_PRI_LOW = 5, IMSG_PRI_NORMAL = 3, IMSG_PRI_H
 // text members (pszSubject ... pszNormalSubject) null; without it they are filled and must
 // be given back with FreeMessageProps.
 #define MSGPROPS_FAST 0x00000001
+
+// CommitStream's dwFlags: this store's own flag (the client passes 0): store the message
+// without telling the folder's registered windows, as an import does.
+#define COMMIT_NONOTIFY 0x00000001
 
 // CopyMoveMessages: move instead of copy.
 #define CMF_MOVE 0x00000001
@@ -150,12 +154,14 @@ struct IStoreNamespace : public IUnknown {
   // Deletes a folder that is not special, with its subfolders and their messages.
   STDMETHOD(DeleteFolder)(STOREFOLDERID dwFolderId, DWORD dwReserved) PURE;
   STDMETHOD(GetFolderProps)(STOREFOLDERID dwFolderId, DWORD dwReserved, LPFOLDERPROPS pProps) PURE;
-  // Copies (dwFlags 0) or moves (CMF_MOVE) the listed messages; each copy gets a new id in
-  // the destination, with its state less the bits of dwFlagsRemove. The destination's
-  // registered windows are told of each. One transaction: all or nothing.
+  // Copies (dwFlags 0) or moves (CMF_MOVE) the listed messages into pDest, each with its
+  // state less the bits of dwFlagsRemove; a copy gets a new id, a moved message keeps its
+  // id. The destination's registered windows are told of each. One transaction: all or
+  // nothing; E_INVALIDARG when a listed message is not in pSource.
   STDMETHOD(CopyMoveMessages)(IStoreFolder* pSource, IStoreFolder* pDest, LPMESSAGEIDLIST pMsgIdList,
                               DWORD dwFlags, DWORD dwFlagsRemove, IProgressNotify* pProgress) PURE;
-  // Registration for the Inbox's new messages (as IStoreFolder's on the Inbox).
+  // Notifications of changes to the folder tree: not kept by this store (E_NOTIMPL); a
+  // folder's new messages are announced through IStoreFolder's registration.
   STDMETHOD(RegisterNotification)(DWORD dwReserved, HWND hwnd) PURE;
   STDMETHOD(UnregisterNotification)(DWORD dwReserved, HWND hwnd) PURE;
   STDMETHOD(CompactAll)(DWORD dwReserved) PURE;
@@ -172,8 +178,8 @@ struct IStoreFolder : public IUnknown {
   STDMETHOD(GetFolderProps)(DWORD dwReserved, LPFOLDERPROPS pProps) PURE;
   // Deletes the listed messages for good (this store keeps no copy in Deleted Items: the
   // client's callers that delete here have stored what they keep first). One transaction;
-  // an id that is not in this folder makes the call fail with E_INVALIDARG and nothing
-  // deleted.
+  // ids that are not in this folder (0xFFFFFFFF among them) are passed over, as messages
+  // that are gone already.
   STDMETHOD(DeleteMessages)(LPMESSAGEIDLIST pMsgIdList, DWORD dwReserved, IProgressNotify* pProgress) PURE;
   STDMETHOD(SetLanguage)(DWORD dwLanguage, DWORD dwReserved, LPMESSAGEIDLIST pMsgIdList) PURE;
   // fRead clears MSG_UNREAD of the listed messages, !fRead sets it; a null list means all.
@@ -193,7 +199,9 @@ struct IStoreFolder : public IUnknown {
   PURE;
   // Makes what was written to the stream (the whole stream, whatever its position) the
   // message dwMessageId of this folder with state dwMsgFlags, in one transaction, and posts
-  // WM_NEWMSGS to the folder's registered windows. A stream commits once.
+  // WM_NEWMSGS to the folder's registered windows (not with COMMIT_NONOTIFY). A stream
+  // commits once; E_INVALIDARG for a stream that CreateStream of this folder did not give
+  // for that id.
   STDMETHOD(CommitStream)(HBATCHLOCK hBatchLock, DWORD dwFlags, DWORD dwMsgFlags, IStream* pStream,
                           MESSAGEID dwMessageId, IMimeMessage* pMessage) PURE;
   // Registers a window for WM_NEWMSGS of this folder. The registration is kept with the

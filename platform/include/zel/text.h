@@ -14,6 +14,11 @@ std::string ToUtf8(std::u16string_view text, bool* hadUnpaired = nullptr);
 void AppendUtf8(std::string& out, std::u16string_view text, bool* hadUnpaired = nullptr);
 std::u16string ToUtf16(std::string_view utf8);
 
+// Text in the machine's ANSI code page (CP_ACP) to UTF-8 and back. *lossy (when given)
+// tells whether some character has no ANSI form (it became the code page's default).
+std::string AnsiToUtf8(std::string_view ansi);
+std::string Utf8ToAnsi(std::string_view utf8, bool* lossy = nullptr);
+
 // Length of a zero-terminated wide string (a null pointer has length 0).
 size_t WideLength(const char16_t* text);
 // The same, looking at no more than `max` units (`max` when no terminator comes before).

@@ -1,0 +1,217 @@
+// Messages in the store: text kept byte for byte through the streams, properties, the walk,
+// state changes, deletion, copies and moves, and the transaction of CreateStream /
+// CommitStream, also when the writer dies or another process writes at the same time.
+#include <signal.h>
+
+#include <algorithm>
+#include <set>
+
+#include "store_fixture.h"
+
+namespace zel::storetest {
+namespace {
+
+const std::string kMessage(
+    "From: \"Ann\" <ann@example.com>\r\nTo: bob@example.com\r\nSubject: Re: Fw: plans\r\n"
+    "Date: Tue, 02 Jul 2002 10:00:00 +0200\r\nMessage-ID: <4521.77@example.com>\r\n"
+    "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Disposition: attachment\r\n\r\n"
+    "bin\0ary\r\n--b--\r\n",
+    251);
+
+using Messages = StoreTest;
+
+TEST_F(Messages, TextPropertiesAndTheWalk) {
+  IStoreFolder* inbox = Inbox();
+  MESSAGEID first = Put(inbox, kMessage);
+  const std::string bare("no header at all\n\0\n", 19);
+  MESSAGEID second = Put(inbox, bare, 0);
+  EXPECT_GT(second, first);
+  EXPECT_EQ(Text(inbox, first), kMessage);
+  EXPECT_EQ(Text(inbox, second), bare);
+  EXPECT_EQ(Ids(inbox), (std::vector<MESSAGEID>{first, second}));
+
+  FOLDERPROPS folder = Props(inbox);
+  EXPECT_EQ(folder.cMessage, 2u);
+  EXPECT_EQ(folder.cUnread, 1u);
+
+  // Both the 32-bit size and this build's size are accepted; texts come without
+  // MSGPROPS_FAST and go with FreeMessageProps.
+  for (DWORD size : {DWORD(MESSAGEPROPS_SIZE_32BIT), DWORD(sizeof(MESSAGEPROPS))}) {
+    MESSAGEPROPS props{};
+    props.cbSize = size;
+    ASSERT_EQ(inbox->GetMessageProps(first, 0, &props), S_OK);
+    EXPECT_EQ(props.cbSize, size);
+    EXPECT_EQ(props.dwMessageId, first);
+    EXPECT_EQ(props.dwState, DWORD(MSG_UNREAD | MSG_RECEIVED));
+    EXPECT_EQ(props.dwFlags, DWORD(IMF_MULTIPART | IMF_ATTACHMENTS));
+    EXPECT_EQ(props.cbMessage, kMessage.size());
+    EXPECT_STREQ(props.pszSubject, "Re: Fw: plans");
+    EXPECT_STREQ(props.pszNormalSubject, "plans");
+    EXPECT_STREQ(props.pszDisplayFrom, "\"Ann\" <ann@example.com>");
+    // 2002-07-02 08:00:00 UTC
+    EXPECT_EQ((ULONGLONG(props.ftSent.dwHighDateTime) << 32) | props.ftSent.dwLowDateTime, 126700704000000000ull);
+    EXPECT_EQ(inbox->FreeMessageProps(&props), S_OK);
+    EXPECT_EQ(props.pszSubject, nullptr);
+  }
+  MESSAGEPROPS props{};
+  props.cbSize = 40;
+  EXPECT_EQ(inbox->GetMessageProps(first, 0, &props), E_INVALIDARG);
+  props.cbSize = sizeof props;
+  EXPECT_EQ(inbox->GetMessageProps(9999, MSGPROPS_FAST, &props), E_INVALIDARG);
+  EXPECT_EQ(inbox->GetMessageProps(first, MSGPROPS_FAST, &props), S_OK);
+  EXPECT_EQ(props.pszSubject, nullptr);
+
+  // A walk from a given id, and one of another folder sees nothing of this one.
+  HENUMSTORE walk = nullptr;
+  ASSERT_EQ(inbox->GetFirstMessage(MSGPROPS_FAST, 0, second, &props, &walk), S_OK);
+  EXPECT_EQ(props.dwMessageId, second);
+  EXPECT_EQ(inbox->GetNextMessage(walk, MSGPROPS_FAST, &props), S_FALSE);
+  EXPECT_EQ(inbox->GetMessageClose(walk), S_OK);
+  EXPECT_EQ(inbox->GetMessageClose(walk), E_HANDLE);
+  IStoreFolder* drafts = nullptr;
+  ASSERT_EQ(store_->OpenSpecialFolder(FOLDER_DRAFT, 0, &drafts), S_OK);
+  EXPECT_EQ(drafts->GetFirstMessage(MSGPROPS_FAST, 0, MESSAGEID_FIRST, &props, &walk), S_FALSE);
+  EXPECT_EQ(walk, nullptr);
+  EXPECT_EQ(Text(drafts, first), "<none>");
+  drafts->Release();
+  inbox->Release();
+}
+
+TEST_F(Messages, AStreamBecomesAMessageOnlyByItsOwnCommit) {
+  IStoreFolder* inbox = Inbox();
+  IStoreFolder* drafts = nullptr;
+  ASSERT_EQ(store_->OpenSpecialFolder(FOLDER_DRAFT, 0, &drafts), S_OK);
+  IStream* stream = nullptr;
+  MESSAGEID id = MESSAGEID_INVALID;
+  ASSERT_EQ(inbox->CreateStream(nullptr, 0, &stream, &id), S_OK);
+  ASSERT_EQ(stream->Write("Subject: x\r\n\r\nbody", 18, nullptr), S_OK);
+  EXPECT_TRUE(Ids(inbox).empty());  // not a message before the commit
+  // Another folder, another id, another stream: refused, nothing stored.
+  EXPECT_EQ(drafts->CommitStream(nullptr, 0, 0, stream, id, nullptr), E_INVALIDARG);
+  EXPECT_EQ(inbox->CommitStream(nullptr, 0, 0, stream, id + 1, nullptr), E_INVALIDARG);
+  IStream* plain = nullptr;
+  ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &plain), S_OK);
+  EXPECT_EQ(inbox->CommitStream(nullptr, 0, 0, plain, id, nullptr), E_INVALIDARG);
+  plain->Release();
+  // The whole stream is the text, wherever its position stands.
+  LARGE_INTEGER start{};
+  ASSERT_EQ(stream->Seek(start, STREAM_SEEK_SET, nullptr), S_OK);
+  ASSERT_EQ(inbox->CommitStream(nullptr, 0, MSG_FLAGGED, stream, id, nullptr), S_OK);
+  EXPECT_EQ(inbox->CommitStream(nullptr, 0, 0, stream, id, nullptr), E_INVALIDARG);  // once only
+  stream->Release();
+  EXPECT_EQ(Ids(inbox), std::vector<MESSAGEID>{id});
+  EXPECT_EQ(Text(inbox, id), "Subject: x\r\n\r\nbody");
+
+  // A stream dropped without its commit leaves nothing, and its id is not given again.
+  MESSAGEID dropped = MESSAGEID_INVALID;
+  ASSERT_EQ(inbox->CreateStream(nullptr, 0, &stream, &dropped), S_OK);
+  stream->Release();
+  EXPECT_GT(Put(inbox, "Subject: y\r\n\r\n"), dropped);
+  EXPECT_EQ(Ids(inbox).size(), 2u);
+  drafts->Release();
+  inbox->Release();
+}
+
+TEST_F(Messages, StateDeletionCopiesAndMoves) {
+  IStoreFolder* inbox = Inbox();
+  IStoreFolder* deleted = nullptr;
+  ASSERT_EQ(store_->OpenSpecialFolder(FOLDER_DELETED, 0, &deleted), S_OK);
+  MESSAGEID a = Put(inbox, "Subject: a\r\n\r\n"), b = Put(inbox, "Subject: b\r\n\r\n"), c = Put(inbox, "Subject: c\r\n\r\n");
+  MESSAGEID one[] = {a};
+  MESSAGEIDLIST list{MESSAGEIDLIST_SIZE_32BIT, 1, one};
+  EXPECT_EQ(inbox->MarkMessagesAsRead(TRUE, 0, &list), S_OK);
+  EXPECT_EQ(Props(inbox).cUnread, 2u);
+  DWORD states[1] = {};
+  EXPECT_EQ(inbox->SetFlags(&list, MSG_FLAGGED, MSG_FLAGGED | MSG_RECEIVED, states), S_OK);
+  EXPECT_EQ(states[0], DWORD(MSG_FLAGGED));
+  EXPECT_EQ(inbox->MarkMessagesAsRead(TRUE, 0, nullptr), S_OK);
+  EXPECT_EQ(Props(inbox).cUnread, 0u);
+
+  // Deleted for good; ids that are not there (0xFFFFFFFF among them) are passed over.
+  MESSAGEID doomed[] = {b, MESSAGEID_INVALID, 4242};
+  MESSAGEIDLIST some{sizeof(MESSAGEIDLIST), 3, doomed};
+  EXPECT_EQ(inbox->DeleteMessages(&some, 0, nullptr), S_OK);
+  EXPECT_EQ(Ids(inbox), (std::vector<MESSAGEID>{a, c}));
+  EXPECT_TRUE(Ids(deleted).empty());
+  MESSAGEIDLIST badSize{20, 1, one};
+  EXPECT_EQ(inbox->DeleteMessages(&badSize, 0, nullptr), E_INVALIDARG);
+  EXPECT_EQ(inbox->DeleteMessages(nullptr, 0, nullptr), E_INVALIDARG);
+
+  // A move keeps the id and clears the state bits asked for; a copy gets a new id.
+  EXPECT_EQ(store_->CopyMoveMessages(inbox, deleted, &list, CMF_MOVE, MSG_FLAGGED, nullptr), S_OK);
+  EXPECT_EQ(Ids(inbox), std::vector<MESSAGEID>{c});
+  EXPECT_EQ(Ids(deleted), std::vector<MESSAGEID>{a});
+  MESSAGEPROPS props{};
+  props.cbSize = sizeof props;
+  ASSERT_EQ(deleted->GetMessageProps(a, MSGPROPS_FAST, &props), S_OK);
+  EXPECT_EQ(props.dwState, 0u);
+  MESSAGEID copied[] = {c};
+  MESSAGEIDLIST copy{sizeof(MESSAGEIDLIST), 1, copied};
+  EXPECT_EQ(store_->CopyMoveMessages(inbox, deleted, &copy, 0, 0, nullptr), S_OK);
+  std::vector<MESSAGEID> there = Ids(deleted);
+  ASSERT_EQ(there.size(), 2u);
+  EXPECT_GT(there[1], c);
+  EXPECT_EQ(Text(deleted, there[1]), "Subject: c\r\n\r\n");
+  EXPECT_EQ(Ids(inbox), std::vector<MESSAGEID>{c});
+  // All or nothing: a message that is not in the source stops the whole move.
+  MESSAGEID mixed[] = {c, a};
+  MESSAGEIDLIST bad{sizeof(MESSAGEIDLIST), 2, mixed};
+  EXPECT_EQ(store_->CopyMoveMessages(inbox, deleted, &bad, CMF_MOVE, 0, nullptr), E_INVALIDARG);
+  EXPECT_EQ(Ids(inbox), std::vector<MESSAGEID>{c});
+  deleted->Release();
+  inbox->Release();
+}
+
+TEST_F(Messages, AWriterThatDiesBeforeItsCommitLeavesNothing) {
+  Child writer = Child::Start([](int in, int out) {
+    IStoreNamespace* store = OpenStore();
+    IStoreFolder* inbox = nullptr;
+    if (!store || store->OpenSpecialFolder(FOLDER_INBOX, 0, &inbox) != S_OK) return 1;
+    IStream* stream = nullptr;
+    MESSAGEID id = 0;
+    if (inbox->CreateStream(nullptr, 0, &stream, &id) != S_OK) return 2;
+    stream->Write("Subject: half\r\n\r\nthe first half", 31, nullptr);
+    Child::Write(out, 'w');
+    Child::Read(in);  // killed here
+    return 0;
+  });
+  ASSERT_EQ(Child::Read(writer.fromChild), 'w');
+  EXPECT_EQ(writer.Kill(), -1);
+  IStoreFolder* inbox = Inbox();
+  EXPECT_TRUE(Ids(inbox).empty());
+  MESSAGEID id = Put(inbox, "Subject: whole\r\n\r\n");  // the file is not left locked
+  EXPECT_EQ(Ids(inbox), std::vector<MESSAGEID>{id});
+  inbox->Release();
+}
+
+TEST_F(Messages, TwoProcessesStoringAtOnce) {
+  constexpr int kEach = 40;
+  auto writer = [](char tag) {
+    return [tag](int in, int out) {
+      IStoreNamespace* store = OpenStore();
+      IStoreFolder* inbox = nullptr;
+      if (!store || store->OpenSpecialFolder(FOLDER_INBOX, 0, &inbox) != S_OK) return 1;
+      Child::Write(out, 'r');
+      Child::Read(in);
+      for (int i = 0; i < kEach; ++i)
+        if (Put(inbox, std::string("Subject: ") + tag + std::to_string(i) + "\r\n\r\n") == MESSAGEID_INVALID) return 2;
+      return 0;
+    };
+  };
+  Child one = Child::Start(writer('a'));
+  Child two = Child::Start(writer('b'));
+  ASSERT_EQ(Child::Read(one.fromChild), 'r');
+  ASSERT_EQ(Child::Read(two.fromChild), 'r');
+  Child::Write(one.toChild, 'g');
+  Child::Write(two.toChild, 'g');
+  EXPECT_EQ(one.Join(), 0);
+  EXPECT_EQ(two.Join(), 0);
+  IStoreFolder* inbox = Inbox();
+  std::vector<MESSAGEID> ids = Ids(inbox);
+  EXPECT_EQ(ids.size(), size_t(2 * kEach));
+  EXPECT_EQ(std::set<MESSAGEID>(ids.begin(), ids.end()).size(), ids.size());
+  inbox->Release();
+}
+
+}  // namespace
+}  // namespace zel::storetest

@@ -2,6 +2,7 @@
 // built, kept, loaded, and changed as messages come and go.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -90,6 +91,28 @@ TEST_F(RealStoreTest, TableFollowsTheStoreAcrossRuns) {
   EXPECT_FALSE(folder.IsDirty());
   EXPECT_EQ(folder.GetIdsTable().GetSize(), 2u);
   EXPECT_EQ(folder.FindMessageId("b:1,2"), b);
+}
+
+}  // namespace
+
+namespace {
+
+// zel-store ids shows the table the add-in's folder object makes, and leaves its file.
+TEST_F(RealStoreTest, ToolShowsTheTableBuiltThenLoaded) {
+  Store("Message-ID:\r\n <folded@x>\r\n\r\nbody\r\n");
+  Store("Subject: nothing to go by\r\n\r\nbody\r\n");
+  std::string zelStore = zel::testing::BinPath("zel-store");
+  auto built = zel::testing::Run(zelStore, {"ids", "Inbox"});
+  EXPECT_EQ(built.exitCode, 0) << built.err;
+  EXPECT_NE(built.out.find("table:    2 records, built from the store\n"), std::string::npos) << built.out;
+  EXPECT_NE(built.out.find("         1  folded\n         2  (no identity)\n"), std::string::npos) << built.out;
+  auto loaded = zel::testing::Run(zelStore, {"ids", "Inbox"});
+  EXPECT_NE(loaded.out.find("2 records, loaded from the ids file"), std::string::npos) << loaded.out;
+  auto rebuilt = zel::testing::Run(zelStore, {"ids", "1", "--rebuild"});
+  EXPECT_NE(rebuilt.out.find("2 records, built from the store"), std::string::npos) << rebuilt.out;
+  auto bad = zel::testing::Run(zelStore, {"ids", "Inbox/nowhere"});
+  EXPECT_NE(bad.exitCode, 0);
+  EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
 }
 
 }  // namespace

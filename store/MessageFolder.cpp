@@ -145,9 +145,9 @@ BOOL CMsgIdsTable::Reserve(DWORD n) {
   return TRUE;
 }
 
-BOOL CMsgIdsTable::SetSize(DWORD n) {
+BOOL CMsgIdsTable::SetSize(DWORD n, BOOL bZero) {
   if (!Reserve(n)) return FALSE;
-  if (n > m_cIds) memset(m_pIds + m_cIds, 0, (size_t)(n - m_cIds) * sizeof(MsgIds));
+  if (bZero && n > m_cIds) memset(m_pIds + m_cIds, 0, (size_t)(n - m_cIds) * sizeof(MsgIds));
   m_cIds = n;
   return TRUE;
 }
@@ -291,7 +291,7 @@ BOOL CMessageFolder::LoadIdsFile(CFileX& file, DWORD dwCount) {
   ULONGLONG cbRecords = (ULONGLONG)dwCount * sizeof(MsgIds);
   if (cbRecords > 0x7FFFFFFF || (ULONGLONG)file.GetSize() < sizeof(DWORD) + cbRecords) return FALSE;
   file.Seek(sizeof(DWORD), FILE_BEGIN);
-  if (!m_table.SetSize(dwCount)) {
+  if (!m_table.SetSize(dwCount, FALSE)) {  // the read below fills every record
     if (gpCvLog)
       gpCvLog->LogError(MESSAGEFOLDER_FILE, W("CMessageFolder::InitMessageIdsTable"), __LINE__,
                         W("allocate memory for pIds failed!!"));

@@ -63,8 +63,9 @@ class CMsgIdsTable {
   DWORD GetSize() const { return m_cIds; }
   const MsgIds& operator[](DWORD i) const { return m_pIds[i]; }
   MsgIds* GetData() { return m_pIds; }
-  // Makes the table n records long (new records zeroed); FALSE when memory runs out.
-  BOOL SetSize(DWORD n);
+  // Makes the table n records long (new records zeroed, or left as they are for a caller
+  // that fills them at once); FALSE when memory runs out.
+  BOOL SetSize(DWORD n, BOOL bZero = TRUE);
   BOOL Add(const MsgIds& ids);
   void RemoveAt(DWORD i);
   void RemoveAll();

@@ -4,21 +4,16 @@
 #include "MessageFolder.h"
 #include "ZelLog.h"
 #include "fake_store.h"
-#include "log_fixture.h"
+#include "services_fixture.h"
 
 namespace {
 
-class FolderLogTest : public zel::testing::LogTest {
+class FolderLogTest : public zel::testing::ServicesTest {
  protected:
   void SetUp() override {
-    LogTest::SetUp();
+    ServicesTest::SetUp();
     setConfig(true, u"Severity", 1);  // warnings are below the default level
-    setConfig(true, u"Options", 61);  // with source file, line and function
-    gpCvLog = create();
-  }
-  void TearDown() override {
-    gpCvLog = nullptr;
-    LogTest::TearDown();
+    gpCvLog = CreateDetailedLog();
   }
 };
 

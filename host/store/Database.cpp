@@ -282,18 +282,25 @@ HRESULT Database::Text(STOREFOLDERID folder, MESSAGEID id, std::string* text) {
   return S_OK;
 }
 
-HRESULT Database::NewMessageId(MESSAGEID* id) {
-  std::lock_guard lock(mutex_);
-  Transaction tx(db_);
-  if (DWORD e = tx.begun()) return ResultOf(e);
+HRESULT Database::TakeMessageId(MESSAGEID* id) {
   Statement q(db_, "UPDATE counters SET value = value + 1 WHERE name = 'message' RETURNING value");
   int rc = q.Step();
   if (rc != SQLITE_ROW) return ResultOf(rc);
   int64_t next = q.Int(0);
   q.Reset();
   if (next > kMaxId) return STG_E_MEDIUMFULL;
-  if (HRESULT hr = ResultOf(tx.Commit()); FAILED(hr)) return hr;
   *id = static_cast<MESSAGEID>(next);
+  return S_OK;
+}
+
+HRESULT Database::NewMessageId(MESSAGEID* id) {
+  std::lock_guard lock(mutex_);
+  Transaction tx(db_);
+  if (DWORD e = tx.begun()) return ResultOf(e);
+  MESSAGEID next = MESSAGEID_INVALID;
+  if (HRESULT hr = TakeMessageId(&next); FAILED(hr)) return hr;
+  if (HRESULT hr = ResultOf(tx.Commit()); FAILED(hr)) return hr;
+  *id = next;
   return S_OK;
 }
 
@@ -383,11 +390,7 @@ HRESULT Database::CopyMove(STOREFOLDERID from, STOREFOLDERID to, std::span<const
     if (!MessageIn(from, id)) return E_INVALIDARG;
     MESSAGEID target = id;
     if (!move) {
-      Statement next(db_, "UPDATE counters SET value = value + 1 WHERE name = 'message' RETURNING value");
-      if (int rc = next.Step(); rc != SQLITE_ROW) return ResultOf(rc);
-      if (next.Int(0) > kMaxId) return STG_E_MEDIUMFULL;
-      target = static_cast<MESSAGEID>(next.Int(0));
-      next.Reset();
+      if (HRESULT hr = TakeMessageId(&target); FAILED(hr)) return hr;
       Statement copy(db_,
                      "INSERT INTO messages(id, folder, state, flags, priority, received, sent, subject, sender, "
                      "recipients, size, text) SELECT ?2, folder, state, flags, priority, received, sent, subject, "

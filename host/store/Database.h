@@ -89,6 +89,8 @@ class Database {
  private:
   Database(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
   HRESULT CreateSchema();
+  // The next message id, inside the caller's transaction.
+  HRESULT TakeMessageId(MESSAGEID* id);
   bool FolderExists(STOREFOLDERID id);
   bool MessageIn(STOREFOLDERID folder, MESSAGEID id);
   void DropGoneRegistrations();

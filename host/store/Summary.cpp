@@ -139,7 +139,7 @@ ULONGLONG ParseDate(std::string_view date) {
     if (!Number(time.substr(0, colon), &hms[part])) return 0;
     time = colon == std::string_view::npos ? std::string_view() : time.substr(colon + 1);
   }
-  if (hms[0] > 23 || hms[1] > 59 || hms[2] > 60 || year < 1601) return 0;
+  if (hms[0] > 23 || hms[1] > 59 || hms[2] > 60 || year < 1601 || year > 9999) return 0;
   int zone = i + 4 < w.size() ? ZoneMinutes(w[i + 4]) : 0;
   int64_t seconds = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
                     hms[0] * 3600 + hms[1] * 60 + hms[2] - zone * 60;

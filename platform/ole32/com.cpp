@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/layout.h"
+#include "ole32/ole32.h"
 #include "win/objbase.h"
 #include "win/windows.h"
 #include "zel/text.h"
@@ -39,15 +40,9 @@ std::vector<Server>& Servers() {
 HRESULT ServerPath(REFCLSID clsid, std::u16string* path) {
   WCHAR text[39];
   StringFromGUID2(clsid, text, 39);
-  std::u16string key = u"CLSID\\" + std::u16string(text) + u"\\InprocServer32";
-  HKEY hkey = nullptr;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &hkey) != ERROR_SUCCESS) return REGDB_E_CLASSNOTREG;
-  WCHAR value[MAX_PATH + 1] = {};
-  DWORD type = 0, size = sizeof value - sizeof(WCHAR);
-  LSTATUS rc = RegQueryValueExW(hkey, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
-  RegCloseKey(hkey);
-  if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ) || !value[0]) return REGDB_E_CLASSNOTREG;
-  *path = value;
+  auto value = zel::ole32::ClassesRootText(u"CLSID\\" + std::u16string(text) + u"\\InprocServer32");
+  if (!value) return REGDB_E_CLASSNOTREG;
+  *path = std::move(*value);
   return S_OK;
 }
 

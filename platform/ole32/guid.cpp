@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "ole32/ole32.h"
 #include "win/objbase.h"
 #include "win/windows.h"
 
@@ -47,17 +48,26 @@ bool ParseGuid(LPCOLESTR text, GUID* guid) {
 
 // The class id a program id names in the registry.
 bool ClassOfProgId(LPCOLESTR progId, CLSID* clsid) {
-  std::u16string key = std::u16string(progId) + u"\\CLSID";
-  HKEY hkey = nullptr;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &hkey) != ERROR_SUCCESS) return false;
-  WCHAR value[kGuidChars + 2] = {};
-  DWORD type = 0, size = sizeof value - sizeof(WCHAR);
-  LSTATUS rc = RegQueryValueExW(hkey, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
-  RegCloseKey(hkey);
-  return rc == ERROR_SUCCESS && type == REG_SZ && ParseGuid(value, clsid);
+  auto value = zel::ole32::ClassesRootText(std::u16string(progId) + u"\\CLSID");
+  return value && ParseGuid(value->c_str(), clsid);
 }
 
 }  // namespace
+
+namespace zel::ole32 {
+
+std::optional<std::u16string> ClassesRootText(const std::u16string& key) {
+  HKEY hkey = nullptr;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &hkey) != ERROR_SUCCESS) return std::nullopt;
+  WCHAR value[MAX_PATH + 1] = {};
+  DWORD type = 0, size = sizeof value - sizeof(WCHAR);
+  LSTATUS rc = RegQueryValueExW(hkey, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+  RegCloseKey(hkey);
+  if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ) || !value[0]) return std::nullopt;
+  return std::u16string(value);
+}
+
+}  // namespace zel::ole32
 
 HRESULT WINAPI CLSIDFromString(LPCOLESTR lpsz, LPCLSID pclsid) {
   if (!pclsid) return E_INVALIDARG;

@@ -129,13 +129,15 @@ static_assert(sizeof(MESSAGEPROPS) == MESSAGEPROPS_SIZE_32BIT, "MESSAGEPROPS of 
 static_assert(sizeof(MESSAGEIDLIST) == MESSAGEIDLIST_SIZE_32BIT, "MESSAGEIDLIST of a 32-bit build");
 #endif
 
-// Posted to each window registered with RegisterNotification (on a folder, or through the
-// namespace on the Inbox) when a message arrives in that folder, by the process that
-// stores it: wParam is the new message's id, lParam 0.
+// Posted to each window registered with IStoreFolder::RegisterNotification when a message
+// arrives in that folder (stored, copied or moved there), by the process that puts it
+// there: wParam is the message's id, lParam 0.
 #define WM_NEWMSGS (0x0400 + 1650)
 
 // The folder tree. Folder names are in the ANSI code page; a name is unique among its
-// siblings (compared ignoring case) and 1 to 255 characters long.
+// siblings (compared ignoring case), 1 to 255 characters long, without control characters
+// or slashes (E_INVALIDARG). Not kept by this store: MoveFolder and SetLanguage, SaveMessage
+// and the batch locks of IStoreFolder (E_NOTIMPL); compacting has nothing to do (S_OK).
 struct IStoreNamespace : public IUnknown {
   // Opens the store of the current identity (created with its special folders the first
   // time). Every other method answers E_UNEXPECTED before it has succeeded.

@@ -70,6 +70,9 @@ void CZelPrgrsDlg::Show(DWORD dwTotal, LPCWSTR pszTitle, BOOL bShowCancel) {
   else
     ZelLoadString(IDS_PRGS_DEFAULT_TITLE, m_pParm->szTitle, PRGS_TITLE_CCH);
   m_pParm->bShowCancel = bShowCancel;
+  // The resource library is loaded here, on the operation's thread, which owns it; the
+  // progress thread then only reads its handle for the cancel button's text.
+  ZelGetResourceLibrary();
 
   InterlockedIncrement(&m_pParm->lRefs);  // the thread's
   DWORD dwThreadId = 0;

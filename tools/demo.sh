@@ -49,9 +49,14 @@ done
 step "A long operation: 25 steps with the add-in's progress window"
 "$BIN/zel-progress" --total 25 --step-ms 300 --title "Moving" >"$work/progress.out" &
 progress=$!
+progress_class=AA681397-AE36-4969-B643-2C4B20595238
 for _ in $(seq 250); do grep -q '^step 3:' "$work/progress.out" 2>/dev/null && break; sleep 0.02; done
+for _ in $(seq 50); do "$BIN/zel-desktop" windows | grep -q 'Moving:  3 / 25' && break; sleep 0.02; done
 echo "the desktop at step 3:"
-"$BIN/zel-desktop" windows | grep -A2 'AA681397-AE36-4969-B643-2C4B20595238'
+"$BIN/zel-desktop" windows | grep -A2 "$progress_class"
+picture="$ZEL_PREFIX/progress-step3.png"
+"$BIN/zel-desktop" snapshot "$picture" "$progress_class"
+echo "a picture of the window at step 3: $picture"
 wait "$progress"
 echo "the operation: $(head -1 "$work/progress.out") ... $(tail -1 "$work/progress.out")"
 

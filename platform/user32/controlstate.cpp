@@ -1,17 +1,45 @@
-// The writers of control state, one per control module of this process.
+// The writers of control state, one per control module of this process, and the way
+// another thread or process asks a window's owner thread for it. The question is a send
+// that the owner thread's message retrieval answers before any window procedure could see
+// it; the answer (which may be large: a list of thousands of rows) goes into a memory file
+// of the asker's, which the owner opens through /proc. Nothing is left behind on disk, and
+// the file goes with the asker whenever it ends.
 #include "zel/controlstate.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
+#include "user32/desktop.h"
+#include "zel/desktop.h"
+
 namespace zel::desktop {
 namespace {
+
+constexpr char kMemoryName[] = "zel-control-state";
 
 std::mutex gWritersLock;
 std::vector<StateWriter>& Writers() {
   static std::vector<StateWriter> writers;
   return writers;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 }  // namespace
@@ -31,6 +59,72 @@ bool WriteControlState(HWND hwnd, std::string& json) {
   for (StateWriter writer : writers)
     if (writer(hwnd, json)) return true;
   return false;
+}
+
+LRESULT AnswerControlState(HWND hwnd, uint32_t askerPid, uint64_t fd) {
+  std::string json;
+  if (!WriteControlState(hwnd, json)) return 0;
+  // Only the asker's own memory file is written: the descriptor comes from the shared
+  // block, which any process of the prefix may scribble on.
+  char path[64], target[64];
+  std::snprintf(path, sizeof path, "/proc/%u/fd/%llu", askerPid, static_cast<unsigned long long>(fd));
+  ssize_t n = readlink(path, target, sizeof target - 1);
+  if (n < 0) return -1;
+  target[n] = 0;
+  if (std::strncmp(target, "/memfd:", 7) != 0 || std::strncmp(target + 7, kMemoryName, sizeof kMemoryName - 1) != 0)
+    return -1;
+  int out = open(path, O_WRONLY | O_CLOEXEC);
+  if (out < 0) return -1;
+  bool written = ftruncate(out, 0) == 0 && WriteAll(out, json);
+  close(out);
+  return written ? static_cast<LRESULT>(json.size()) + 1 : -1;
+}
+
+std::optional<std::string> ControlState(HWND hwnd, uint32_t timeoutMillis) {
+  DWORD pid = 0;
+  DWORD tid = GetWindowThreadProcessId(hwnd, &pid);
+  if (!tid) return std::nullopt;
+  std::string json;
+  if (tid == GetCurrentThreadId() && pid == GetCurrentProcessId()) {
+    WriteControlState(hwnd, json);
+    return json;
+  }
+  int fd = memfd_create(kMemoryName, MFD_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  SendLimits limits;
+  limits.timeoutMillis = timeoutMillis;
+  limits.abortIfHung = true;
+  LRESULT result = 0;
+  std::optional<std::string> state;
+  if (AskControlState(hwnd, fd, limits, &result) == SendResult::kAnswered && result >= 0) {
+    size_t size = result > 0 ? static_cast<size_t>(result - 1) : 0;
+    json.resize(size);
+    size_t done = 0;
+    while (done < size) {
+      ssize_t n = pread(fd, json.data() + done, size - done, static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    if (done == size) state = std::move(json);
+  }
+  close(fd);
+  return state;
+}
+
+void AskStates(std::vector<WindowView>& windows, uint32_t timeoutMillis) {
+  // A thread that did not answer is not asked again: a hung program costs one time-out.
+  std::vector<uint32_t> silent;
+  auto ask = [&](auto& self, std::vector<WindowView>& level) -> void {
+    for (WindowView& w : level) {
+      if (std::find(silent.begin(), silent.end(), w.tid) == silent.end()) {
+        w.state = ControlState(w.hwnd, timeoutMillis);
+        if (!w.state && IsWindow(w.hwnd)) silent.push_back(w.tid);
+      }
+      self(self, w.children);
+    }
+  };
+  ask(ask, windows);
 }
 
 }  // namespace zel::desktop

@@ -531,8 +531,11 @@ bool OwnThreadProcedure(HWND hwnd, WNDPROC* proc) {
 
 }  // namespace
 
-SendResult Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, const SendLimits& limits, LRESULT* result) {
-  if (WNDPROC proc; OwnThreadProcedure(hwnd, &proc)) {
+namespace {
+
+SendResult SendWith(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, const SendLimits& limits, LRESULT* result,
+                    Marshal marshal) {
+  if (WNDPROC proc; marshal == kRaw && OwnThreadProcedure(hwnd, &proc)) {
     *result = proc ? proc(hwnd, message, wParam, lParam) : 0;
     return SendResult::kAnswered;
   }
@@ -544,6 +547,10 @@ SendResult Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, const Sen
     WindowEntry* w = Find(*shared, hwnd);
     if (!w) return SendResult::kFailed;
     if (w->pid == static_cast<uint32_t>(getpid()) && w->tid == GetCurrentThreadId()) {
+      if (marshal != kRaw) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return SendResult::kFailed;
+      }
       // Same thread: the procedure is called directly below, outside the lock.
       index = kNoSlot;
     } else {
@@ -558,6 +565,7 @@ SendResult Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, const Sen
       }
       index = QueueSend(*shared, *w, mySlot, message, wParam, lParam);
       if (index == kNoSlot) return SendResult::kFailed;
+      if (marshal != kRaw) shared->sends[index].marshal = marshal;
       sameProcess = w->pid == static_cast<uint32_t>(getpid());
       targetPid = w->pid;
       targetThread = w->thread;
@@ -617,6 +625,16 @@ SendResult Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, const Sen
   }
 }
 
+}  // namespace
+
+SendResult Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, const SendLimits& limits, LRESULT* result) {
+  return SendWith(hwnd, message, wParam, lParam, limits, result, kRaw);
+}
+
+SendResult AskControlState(HWND hwnd, int fd, const SendLimits& limits, LRESULT* result) {
+  return SendWith(hwnd, WM_NULL, static_cast<WPARAM>(fd), 0, limits, result, kStateOut);
+}
+
 LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result;
   Send(hwnd, message, wParam, lParam, SendLimits{}, &result);
@@ -666,6 +684,7 @@ bool RunOneSent() {
   HWND hwnd = ToHandle(s->hwnd);
   WPARAM wParam = s->wParam;
   LPARAM lParam = s->lParam;
+  uint32_t asker = s->fromPid;
   COPYDATASTRUCT copy;
   switch (s->marshal) {
     case kTextIn:
@@ -679,7 +698,10 @@ bool RunOneSent() {
       break;
   }
   ++tInSend;
-  LRESULT result = CallProcedure(hwnd, s->message, wParam, lParam);
+  // A question for the thread is answered before any procedure sees it, so that a
+  // subclassed control answers as well.
+  LRESULT result = s->marshal == kStateOut ? AnswerControlState(hwnd, asker, wParam)
+                                           : CallProcedure(hwnd, s->message, wParam, lParam);
   --tInSend;
   {
     Lock shared;

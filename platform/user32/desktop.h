@@ -78,7 +78,9 @@ struct ThreadEntry {
 };
 
 enum SendState : uint32_t { kFree = 0, kWaiting, kTaken, kDone, kAbandoned };
-enum Marshal : uint32_t { kRaw = 0, kTextIn, kTextOut, kDataIn };
+// kStateOut: not a message for the procedure but a question for the thread, which writes
+// the window's control state into the asker's memory file (wParam: its descriptor there).
+enum Marshal : uint32_t { kRaw = 0, kTextIn, kTextOut, kDataIn, kStateOut };
 
 // A message sent to another thread, from the call to the answer.
 struct SendEntry {
@@ -238,6 +240,12 @@ struct SendLimits {
 };
 enum class SendResult { kAnswered, kTimedOut, kFailed };  // failed and timed out: last error set
 SendResult Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, const SendLimits& limits, LRESULT* result);
+// Asks the thread that owns the window (never the calling one) for the window's control
+// state, written into `fd` of this process; the answer is AnswerControlState's.
+SendResult AskControlState(HWND hwnd, int fd, const SendLimits& limits, LRESULT* result);
+// On the owner thread: writes the state into the asker's memory file and answers with its
+// length + 1, 0 for a window no writer knows, -1 when the file cannot be written.
+LRESULT AnswerControlState(HWND hwnd, uint32_t askerPid, uint64_t fd);
 // Whether the thread (a ThreadEntry index) is hung. Under the lock.
 bool Hung(const Shared& shared, uint32_t thread);
 // Runs the procedure at once on the window's own thread; queues the message for its

@@ -106,9 +106,12 @@ WindowView ViewOf(Shared& shared, const std::vector<Node>& nodes, WindowEntry& w
                   w.pid,
                   w.tid,
                   {origin.x, origin.y, origin.x + w.cx, origin.y + w.cy},
+                  w.style,
+                  w.exStyle,
                   parentVisible && (w.style & WS_VISIBLE),
                   !(w.style & WS_DISABLED),
-                  {}};
+                  {},
+                  std::nullopt};
   for (uint32_t child : ChildrenOf(nodes, w.hwnd))
     if (WindowEntry* c = Find(shared, ToHandle(child))) view.children.push_back(ViewOf(shared, nodes, *c, view.visible));
   return view;
@@ -119,7 +122,9 @@ WindowView ViewOf(Shared& shared, const std::vector<Node>& nodes, WindowEntry& w
 // ---------------------------------------------------------------------------------------
 // Looking.
 
-DesktopView Look() {
+namespace {
+
+DesktopView LookUnder() {
   DesktopView view;
   Lock shared;
   SweepDead(*shared);
@@ -147,6 +152,15 @@ DesktopView Look() {
     }
     view.modals.push_back(std::move(v));
   }
+  return view;
+}
+
+}  // namespace
+
+DesktopView Look(bool state) {
+  DesktopView view = LookUnder();
+  // Asked without the desktop's lock: the owner threads take it to answer.
+  if (state) AskStates(view.windows);
   return view;
 }
 
@@ -180,6 +194,28 @@ InputResult Click(HWND window, POINT client, Button button, uint32_t modifiers) 
   PostInput(*shared, *target, down, keys | (left ? MK_LBUTTON : MK_RBUTTON), at, screen);
   PostInput(*shared, *target, left ? WM_LBUTTONUP : WM_RBUTTONUP, keys, at, screen);
   return InputResult::kDone;
+}
+
+bool InputTaken(HWND window, uint32_t timeoutMillis) {
+  auto isInput = [](uint32_t m) {
+    return (m >= WM_KEYDOWN && m <= WM_SYSKEYUP) || (m >= WM_LBUTTONDOWN && m <= WM_RBUTTONUP) || m == WM_PARENTNOTIFY ||
+           m == WM_SYSCOMMAND;
+  };
+  DWORD start = GetTickCount();
+  for (;;) {
+    {
+      Lock shared;
+      WindowEntry* w = Find(*shared, window);
+      if (!w) return true;  // gone with its input
+      const ThreadEntry& t = shared->threads[w->thread];
+      bool waiting = false;
+      for (uint32_t i = 0; i < t.postedCount && !waiting; ++i)
+        waiting = isInput(t.posted[(t.postedHead + i) % kQueueCapacity].message);
+      if (!waiting) return true;
+    }
+    if (GetTickCount() - start >= timeoutMillis) return false;
+    Sleep(5);
+  }
 }
 
 InputResult Key(HWND window, UINT virtualKey, uint32_t modifiers) {

@@ -3,6 +3,7 @@
 // moved on by hand.
 #include <dirent.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -123,7 +124,7 @@ TEST_F(ProgressTest, ATotalOfOneOrLessStartsNoThread) {
     size_t threads = ThreadCount();
     CZelPrgrsDlg dialog;
     dialog.Show(total, u"Moving", TRUE);
-    EXPECT_EQ(ThreadCount(), threads) << total;
+    EXPECT_LE(ThreadCount(), threads) << total;  // an earlier test's progress thread may be ending
     EXPECT_EQ(Window(), nullptr);
     EXPECT_FALSE(dialog.Step(1));
   }
@@ -195,24 +196,33 @@ class ProgressToolTest : public ServicesTest {
     for (int k = 1; k <= count; ++k) out += "step " + std::to_string(k) + ": false\n";
     return out;
   }
-  // The label of a progress window on the desktop, while the tool runs; empty when none
-  // was seen.
-  std::u16string WatchedLabel(const std::vector<std::string>& args) {
-    std::u16string label;
+  // Runs the tool, handing its progress window to onWindow once, when the window has a label.
+  static RunResult RunWatching(const std::vector<std::string>& args,
+                               const std::function<void(const zel::desktop::WindowView&)>& onWindow) {
     RunResult result;
     std::atomic<bool> done{false};
     std::thread tool([&] {
       result = RunProgram(BinPath("zel-progress"), args);
       done = true;
     });
-    while (!done && label.empty()) {
+    for (bool seen = false; !done && !seen; std::this_thread::sleep_for(5ms))
       for (const auto& window : zel::desktop::Look().windows)
-        if (window.className == PRGS_WND_CLASS)
+        if (window.className == PRGS_WND_CLASS && !seen)
           for (const auto& child : window.children)
-            if (child.className == u"Static") label = child.text;
-      std::this_thread::sleep_for(5ms);
-    }
+            if (child.className == u"Static" && !child.text.empty() && !seen) {
+              seen = true;
+              onWindow(window);
+            }
     tool.join();
+    return result;
+  }
+  // The label of the tool's progress window; empty when none was seen.
+  static std::u16string WatchedLabel(const std::vector<std::string>& args) {
+    std::u16string label;
+    auto result = RunWatching(args, [&](const zel::desktop::WindowView& window) {
+      for (const auto& child : window.children)
+        if (child.className == u"Static") label = child.text;
+    });
     EXPECT_EQ(result.exitCode, 0) << result.err;
     return label;
   }
@@ -223,6 +233,23 @@ TEST_F(ProgressToolTest, TwentyOneStepsShowAWindowAndTwentyNone) {
   Install("lumoplf.dll", kSuiteCommon);
   EXPECT_EQ(WatchedLabel({"--total", "21", "--step-ms", "50", "--title", "Moving"}).substr(0, 8), u"Moving: ");
   EXPECT_EQ(WatchedLabel({"--total", "20", "--step-ms", "50"}), u"");
+}
+
+// A person's click on the cancel button, from another process, stops the operation at
+// its next step.
+TEST_F(ProgressToolTest, ACancelledOperationStopsAtItsNextStep) {
+  Install("lumoplf.dll", kSuiteCommon);
+  auto result = RunWatching({"--total", "25", "--step-ms", "100", "--cancel"}, [](const zel::desktop::WindowView& window) {
+    for (const auto& child : window.children)
+      if (child.id == PRGS_CANCEL_ID)
+        EXPECT_EQ(zel::desktop::Click(child.hwnd, {40, 12}, zel::desktop::Button::kLeft, 0), InputResult::kDone);
+  });
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  auto last = result.out.rfind("step ");
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_EQ(result.out.substr(0, last), Steps(std::count(result.out.begin(), result.out.end(), '\n') - 1));
+  EXPECT_TRUE(result.out.ends_with(": true\n")) << result.out;
+  EXPECT_LT(std::count(result.out.begin(), result.out.end(), '\n'), 25);
 }
 
 TEST_F(ProgressToolTest, WithoutTheFrameWindowLibraryOnlyTheWindowIsMissing) {
@@ -238,12 +265,10 @@ TEST_F(ProgressToolTest, WithoutTheFrameWindowLibraryOnlyTheWindowIsMissing) {
     EXPECT_NE(record.find(field), std::string::npos) << field << " in " << record;
 }
 
+// --help and unknown options: with the other tools' (ToolsTest).
 TEST_F(ProgressToolTest, CommandLine) {
-  auto help = RunProgram(BinPath("zel-progress"), {"--help"});
-  EXPECT_EQ(help.exitCode, 0);
-  EXPECT_EQ(help.out.rfind("usage: zel-progress --total N", 0), 0u) << help.out;
-  for (std::vector<std::string> args : {std::vector<std::string>{}, {"--total", "x"}, {"--total", "3", "extra"},
-                                        {"--total", "3", "--step-ms"}, {"--total", "3", "--fast"}}) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{}, {"--total", "x"}, {"--total", "3", "extra"}, {"--total", "3", "--step-ms"}}) {
     auto bad = RunProgram(BinPath("zel-progress"), args);
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_EQ(bad.err.rfind("zel-progress: ", 0), 0u) << bad.err;

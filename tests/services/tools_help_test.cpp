@@ -9,7 +9,7 @@ class ToolsTest : public PrefixTest {};
 
 TEST_F(ToolsTest, HelpAndCommandLineErrors) {
   for (const char* tool : {"zel-log", "zel-reg", "zel-prefix", "zel-mail", "zel-settings", "zel-report-server",
-                           "zel-debugview", "zel-sign", "zel-rc"}) {
+                           "zel-debugview", "zel-sign", "zel-rc", "zel-progress"}) {
     SCOPED_TRACE(tool);
     const std::string name = tool;
     RunResult help = RunProgram(BinPath(name), {"--help"});

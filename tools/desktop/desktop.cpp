@@ -1,6 +1,8 @@
 // zel-desktop: a person's hands and eyes on the prefix's desktop, from any shell. Lists
-// every process's windows with the open menu and message box, clicks, presses keys,
-// chooses menu commands, answers boxes and waits for windows to come or go.
+// every process's windows and what their controls show with the open menu and message
+// box, draws them as a picture, clicks, presses toolbar buttons, selects list rows and
+// tree items, presses keys, chooses menu commands, answers boxes and waits for windows to
+// come or go.
 #include <unistd.h>
 
 #include <chrono>
@@ -9,9 +11,11 @@
 #include <string>
 #include <thread>
 
+#include "draw.h"
 #include "tool.h"
 #include "win/windows.h"
 #include "zel/desktop.h"
+#include "zel/json.h"
 #include "zel/text.h"
 
 namespace {
@@ -21,15 +25,25 @@ using zel::tool::JsonString;
 using zel::tool::UsageError;
 
 const char kUsage[] =
-    "usage: zel-desktop windows [--json]            every window, the open menu and message box\n"
+    "usage: zel-desktop windows [--json]            every window and what its controls show,\n"
+    "                                               the open menu and message box\n"
+    "       zel-desktop snapshot FILE.png [WINDOW]  a picture of the desktop, or of one window\n"
     "       zel-desktop click WINDOW X Y [--ctrl] [--shift] [--right]\n"
     "                                               press and release a button at a client point\n"
+    "       zel-desktop press WINDOW COMMAND [--arrow]\n"
+    "                                               click the toolbar button with that command\n"
+    "                                               (with --arrow, on its drop-down arrow)\n"
+    "       zel-desktop select WINDOW ROW... [--add]\n"
+    "                                               click list rows (0 first): the first alone,\n"
+    "                                               the others with Ctrl (--add: all with Ctrl)\n"
+    "       zel-desktop select-item WINDOW TEXT     click the tree item with that text\n"
     "       zel-desktop key WINDOW KEYS             e.g. return, escape, down, alt+f4, ctrl+a\n"
     "       zel-desktop choose COMMAND | --dismiss  answer the open pop-up menu\n"
     "       zel-desktop answer ok|cancel|yes|no|abort|retry|ignore|tryagain|continue\n"
     "                                               answer the open message box\n"
     "       zel-desktop wait CLASS [--gone] [--timeout SECONDS]   (10 seconds unless told)\n"
-    "WINDOW is a handle as listed (0x...), CLASS, or CLASS#ID (the first such window).\n"
+    "WINDOW is a handle as listed (0x...), CLASS, or CLASS#ID (the first such window); press,\n"
+    "select and select-item act on the first such control in it or under it.\n"
     "An open menu is listed as class #32768, a message box as #32770.";
 
 constexpr char16_t kMenuClass[] = u"#32768";
@@ -47,6 +61,65 @@ using zel::ToUtf8;
 
 // ---- windows ----
 
+std::optional<zel::json::Value> StateOf(const WindowView& w) {
+  if (!w.state || w.state->empty()) return std::nullopt;
+  return zel::json::Parse("{" + *w.state + "}");
+}
+
+size_t CountItems(const zel::json::Value& items) {
+  size_t n = items.items.size();
+  for (const zel::json::Value& item : items.items) n += CountItems(item["children"]);
+  return n;
+}
+
+const zel::json::Value* SelectedItem(const zel::json::Value& items) {
+  for (const zel::json::Value& item : items.items) {
+    if (item["selected"].boolean) return &item;
+    if (const zel::json::Value* found = SelectedItem(item["children"])) return found;
+  }
+  return nullptr;
+}
+
+// What a control shows, in a few words.
+std::string Summary(const zel::json::Value& s) {
+  const std::string& kind = s["kind"].text;
+  std::string out = kind;
+  if (kind == "toolbar") {
+    std::string buttons;
+    size_t count = 0;
+    for (const zel::json::Value& b : s["buttons"].items) {
+      int64_t state = b["state"].Int(), style = b["style"].Int();
+      if (style & 0x01) continue;  // a separator
+      ++count;
+      buttons += (buttons.empty() ? ": " : ", ") + std::to_string(b["command"].Int()) + " " + JsonString(b["text"].text);
+      if (style & 0x88) buttons += " drop-down";
+      if (state & 0x01) buttons += " checked";
+      if (state & 0x02) buttons += " pressed";
+      if (!(state & 0x04)) buttons += " disabled";
+      if (state & 0x08) buttons += " hidden";
+    }
+    out += " " + std::to_string(count) + (count == 1 ? " button" : " buttons") + buttons;
+  } else if (kind == "listview") {
+    const auto& rows = s["rows"].items;
+    std::string selected;
+    size_t shown = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (!(rows[i]["state"].Int() & 0x02)) continue;
+      if (shown++ < 10) selected += (selected.empty() ? ", selected " : " ") + std::to_string(i);
+    }
+    if (shown > 10) selected += " ...";
+    out += " " + std::to_string(rows.size()) + (rows.size() == 1 ? " row" : " rows") + selected;
+  } else if (kind == "treeview") {
+    size_t n = CountItems(s["items"]);
+    out += " " + std::to_string(n) + (n == 1 ? " item" : " items");
+    if (const zel::json::Value* item = SelectedItem(s["items"])) out += ", selected " + JsonString((*item)["text"].text);
+  } else if (kind == "progress") {
+    out += " " + std::to_string(s["pos"].Int()) + " in " + std::to_string(s["range"][0].Int()) + ".." +
+           std::to_string(s["range"][1].Int());
+  }
+  return out;
+}
+
 void Text(const WindowView& w, int depth, std::string& out) {
   out += std::string(depth * 2, ' ') + Handle(w.hwnd) + " " + ToUtf8(w.className) + " " + JsonString(ToUtf8(w.text));
   if (w.id) out += " #" + std::to_string(w.id);
@@ -54,6 +127,8 @@ void Text(const WindowView& w, int depth, std::string& out) {
          ", " + std::to_string(w.rect.right) + ", " + std::to_string(w.rect.bottom) + "]";
   if (!w.visible) out += " hidden";
   if (!w.enabled) out += " disabled";
+  if (!w.state) out += " (no answer)";
+  else if (auto state = StateOf(w)) out += " | " + Summary(*state);
   out += "\n";
   for (const WindowView& c : w.children) Text(c, depth + 1, out);
 }
@@ -84,8 +159,12 @@ void Json(const WindowView& w, int depth, std::string& out) {
          ", \"text\": " + JsonString(ToUtf8(w.text)) + ", \"id\": " + std::to_string(w.id) +
          ", \"pid\": " + std::to_string(w.pid) + ", \"rect\": [" + std::to_string(w.rect.left) + ", " +
          std::to_string(w.rect.top) + ", " + std::to_string(w.rect.right) + ", " + std::to_string(w.rect.bottom) +
-         "], \"visible\": " + (w.visible ? "true" : "false") + ", \"enabled\": " + (w.enabled ? "true" : "false") +
-         ", \"children\": [";
+         "], \"visible\": " + (w.visible ? "true" : "false") + ", \"enabled\": " + (w.enabled ? "true" : "false");
+  // A control's state as its writer gave it, when it is well formed; null when the
+  // window's thread did not answer.
+  if (!w.state || (!w.state->empty() && !StateOf(w))) out += ", \"state\": null";
+  else if (!w.state->empty()) out += ", \"state\": {" + *w.state + "}";
+  out += ", \"children\": [";
   for (size_t i = 0; i < w.children.size(); ++i) {
     out += i ? ",\n" : "\n";
     Json(w.children[i], depth + 1, out);
@@ -119,7 +198,7 @@ void Json(const ModalView& m, std::string& out) {
 }
 
 int Windows(bool json) {
-  DesktopView view = Look();
+  DesktopView view = Look(true);
   std::string out;
   if (json) {
     out += "{\n  \"windows\": [";
@@ -190,6 +269,10 @@ void Check(InputResult result) {
       throw std::runtime_error("the open menu or box has no such command");
     case InputResult::kItemDisabled:
       throw std::runtime_error("that command is disabled");
+    case InputResult::kNoAnswer:
+      throw std::runtime_error("the window's program did not say what its controls show");
+    case InputResult::kNotShown:
+      throw std::runtime_error("that part of the control is not shown");
   }
 }
 
@@ -203,7 +286,57 @@ int Coordinate(const std::string& text, const char* what) {
   throw UsageError{std::string("bad ") + what + ": " + text};
 }
 
+// ---- a picture ----
+
+int Snapshot(const zel::tool::Args& args) {
+  if (args.positional().size() < 2 || args.positional().size() > 3) throw UsageError{"snapshot needs FILE.png [WINDOW]"};
+  HWND only = args.positional().size() == 3 ? Resolve(args.positional()[2]) : nullptr;
+  zel::picture::Snapshot(Look(true), only, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                         args.positional()[1]);
+  return 0;
+}
+
 // ---- acting ----
+
+// A command returns once the program has taken the clicks, so that what is looked at next
+// shows what they did.
+void Taken(HWND window) {
+  if (!InputTaken(window, kStateTimeoutMillis)) throw std::runtime_error("the window's program did not take the clicks");
+}
+
+int Press(const zel::tool::Args& args) {
+  if (args.positional().size() != 3) throw UsageError{"press needs WINDOW COMMAND"};
+  HWND window = Resolve(args.positional()[1]);
+  auto command = static_cast<uint32_t>(zel::tool::ParseNumber(args.positional()[2], "command"));
+  InputResult result = zel::desktop::Press(window, command, args.flag("arrow"));
+  if (result == InputResult::kNoSuchItem) throw std::runtime_error("no toolbar button with command " + args.positional()[2]);
+  Check(result);
+  Taken(window);
+  return 0;
+}
+
+int Select(const zel::tool::Args& args) {
+  if (args.positional().size() < 3) throw UsageError{"select needs WINDOW ROW..."};
+  HWND window = Resolve(args.positional()[1]);
+  std::vector<int> rows;
+  for (size_t i = 2; i < args.positional().size(); ++i)
+    rows.push_back(static_cast<int>(zel::tool::ParseNumber(args.positional()[i], "row")));
+  InputResult result = zel::desktop::Select(window, rows, args.flag("add"));
+  if (result == InputResult::kNoSuchItem) throw std::runtime_error("no list with such rows there");
+  Check(result);
+  Taken(window);
+  return 0;
+}
+
+int SelectItem(const zel::tool::Args& args) {
+  if (args.positional().size() != 3) throw UsageError{"select-item needs WINDOW TEXT"};
+  HWND window = Resolve(args.positional()[1]);
+  InputResult result = zel::desktop::SelectItem(window, zel::ToUtf16(args.positional()[2]));
+  if (result == InputResult::kNoSuchItem) throw std::runtime_error("no tree item " + JsonString(args.positional()[2]));
+  Check(result);
+  Taken(window);
+  return 0;
+}
 
 int Click(const zel::tool::Args& args) {
   if (args.positional().size() != 4) throw UsageError{"click needs WINDOW X Y"};
@@ -284,11 +417,16 @@ int Wait(const zel::tool::Args& args) {
 }
 
 int Run(int argc, char** argv) {
-  zel::tool::Args args(argc, argv, {"timeout"}, {"json", "ctrl", "shift", "right", "dismiss", "gone"});
-  if (args.positional().empty()) throw UsageError{"missing command (windows, click, key, choose, answer, wait)"};
+  zel::tool::Args args(argc, argv, {"timeout"}, {"json", "ctrl", "shift", "right", "dismiss", "gone", "arrow", "add"});
+  if (args.positional().empty())
+    throw UsageError{"missing command (windows, snapshot, click, press, select, select-item, key, choose, answer, wait)"};
   const std::string& command = args.positional()[0];
   if (command == "windows") return Windows(args.flag("json"));
+  if (command == "snapshot") return Snapshot(args);
   if (command == "click") return Click(args);
+  if (command == "press") return Press(args);
+  if (command == "select") return Select(args);
+  if (command == "select-item") return SelectItem(args);
   if (command == "key") return Key(args);
   if (command == "choose") {
     if (args.flag("dismiss")) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "CvFrmWnd.h"
 #include "ProgressWnd.h"
 #include "ZelLog.h"
 #include "tool.h"
@@ -39,6 +40,10 @@ int Run(int argc, char** argv) {
   if (auto t = args.value("title")) title = zel::ToUtf16(*t);
 
   CreateFileLog(u"Junkwarden", nullptr, nullptr, &gpCvLog);  // without a log, failures go unrecorded
+  // The frame-window library is found (its signature checked) here rather than first on
+  // the progress thread: the tool ends right after its last step, while the progress
+  // thread may still be ending, and that thread then holds no state of the check.
+  if (_CvFrmWndInitialize()) _CvFrmWndUnInitialize();
   CZelPrgrsDlg* dialog = nullptr;
   if (total > kShowAbove) {
     dialog = new CZelPrgrsDlg;

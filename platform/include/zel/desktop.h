@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,12 @@ struct WindowView {
   uint64_t id;
   uint32_t pid, tid;
   RECT rect;  // on the screen
+  uint32_t style, exStyle;
   bool visible, enabled;
   std::vector<WindowView> children;  // top first
+  // What the control shows, as JSON object members without the braces ("" for a plain
+  // window); unset when not asked for, or when the owner thread did not answer.
+  std::optional<std::string> state;
 };
 
 struct ItemView {
@@ -46,8 +51,18 @@ struct DesktopView {
   std::vector<ModalView> modals;    // the latest opened first
 };
 
-// Everything every process of the prefix shows now (what ended processes left is swept).
-DesktopView Look();
+// Everything every process of the prefix shows now (what ended processes left is swept);
+// with `state`, each window's control state too (AskStates).
+DesktopView Look(bool state = false);
+
+// A window's control state from the thread that owns it (see WindowView::state): the
+// thread answers between its messages, and one that does not answer within the time
+// (or is hung) gives nothing.
+constexpr uint32_t kStateTimeoutMillis = 2000;
+std::optional<std::string> ControlState(HWND window, uint32_t timeoutMillis = kStateTimeoutMillis);
+// Fills the state of every window of the tree; a thread that does not answer is asked
+// for none of its other windows.
+void AskStates(std::vector<WindowView>& windows, uint32_t timeoutMillis = kStateTimeoutMillis);
 
 enum class InputResult {
   kDone,
@@ -57,6 +72,8 @@ enum class InputResult {
   kNoBox,         // no message box is open
   kNoSuchItem,    // the menu has no such command, or the box no such button
   kItemDisabled,  // the command is grayed or disabled
+  kNoAnswer,      // the window's thread did not say what the control shows
+  kNotShown,      // the button, row or item is outside the control's visible part
 };
 
 enum Modifier : uint32_t { kControl = 1, kShift = 2, kAlt = 4 };
@@ -66,6 +83,10 @@ enum class Button { kLeft, kRight };
 // under it (the topmost visible, its deepest visible child) gets the button messages and
 // its parents WM_PARENTNOTIFY, each through the queue of the thread that owns it.
 InputResult Click(HWND window, POINT client, Button button, uint32_t modifiers);
+// Waits until the thread that owns the window has taken from its queue every click and
+// key given to it (a question asked afterwards is answered after they were handled);
+// false when it has not within the time.
+bool InputTaken(HWND window, uint32_t timeoutMillis);
 // Presses and releases a key (a virtual-key code) with the modifiers: WM_KEYDOWN and
 // WM_KEYUP to the focus window of the thread that owns the window (the window itself
 // when that thread has no focus); with Alt, WM_SYSKEYDOWN and WM_SYSKEYUP, and Alt+F4
@@ -75,6 +96,16 @@ InputResult Key(HWND window, UINT virtualKey, uint32_t modifiers);
 InputResult Choose(uint32_t command, bool dismiss);
 // Answers the latest open message box with a button (IDOK, IDCANCEL, IDYES, IDNO ...).
 InputResult Answer(int button);
+
+// Clicks a control's part where its state says the part is, as a person aims. `window` is
+// the control or a window that holds one (the first that has the part, depth first).
+// Presses the toolbar button with that command; with `arrow`, on its drop-down arrow.
+InputResult Press(HWND window, uint32_t command, bool arrow);
+// Selects list-view rows (indexes): the first with a plain click, the others with Ctrl
+// held; with `add`, all with Ctrl.
+InputResult Select(HWND window, const std::vector<int>& rows, bool add);
+// Clicks the tree-view item with that text (the first such, depth first).
+InputResult SelectItem(HWND window, std::u16string_view text);
 
 // A key name ("return", "escape", "down", "f4", "a", "1" ...) as a virtual-key code; 0
 // when unknown.

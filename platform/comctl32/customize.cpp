@@ -32,6 +32,7 @@
 #include <memory>
 
 #include "comctl32/toolbar.h"
+#include "user32/controls.h"
 #include "user32/desktop.h"
 #include "user32/modal.h"
 #include "zel/text.h"
@@ -156,38 +157,28 @@ void Changed(HWND toolbar) {
   }
 }
 
-// The parent's offer of button `index`; false when it has no more.
+// The parent's offer of button `index` (TBN_GETBUTTONINFOW, or TBN_GETBUTTONINFOA for an
+// ANSI parent); false when it has no more.
+template <class Info, class Ch>
+bool Offered(Toolbar& tb, UINT code, int index, Entry& entry) {
+  Ch text[kTextMax] = {};
+  Info nm{};
+  nm.iItem = index;
+  nm.pszText = text;
+  nm.cchText = kTextMax;
+  if (!Notify(tb, code, nm.hdr)) return false;
+  text[kTextMax - 1] = 0;
+  entry.button = nm.tbButton;
+  entry.text = WideText(text);
+  return true;
+}
+
 bool Offered(HWND toolbar, int index, Entry& entry) {
   auto tb = FindToolbar(toolbar);
   if (!tb) return false;
   entry = Entry{};
-  if (tb->ansiParent) {
-    char text[kTextMax] = {};
-    NMTOOLBARA nm{};
-    nm.iItem = index;
-    nm.pszText = text;
-    nm.cchText = kTextMax;
-    if (!Notify(*tb, TBN_GETBUTTONINFOA, nm.hdr)) return false;
-    text[kTextMax - 1] = 0;
-    entry.button = nm.tbButton;
-    int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    if (n > 1) {
-      entry.text.resize(static_cast<size_t>(n));
-      MultiByteToWideChar(CP_ACP, 0, text, -1, entry.text.data(), n);
-      entry.text.resize(static_cast<size_t>(n - 1));
-    }
-    return true;
-  }
-  char16_t text[kTextMax] = {};
-  NMTOOLBARW nm{};
-  nm.iItem = index;
-  nm.pszText = text;
-  nm.cchText = kTextMax;
-  if (!Notify(*tb, TBN_GETBUTTONINFOW, nm.hdr)) return false;
-  text[kTextMax - 1] = 0;
-  entry.button = nm.tbButton;
-  entry.text = text;
-  return true;
+  return tb->ansiParent ? Offered<NMTOOLBARA, char>(*tb, TBN_GETBUTTONINFOA, index, entry)
+                        : Offered<NMTOOLBARW, char16_t>(*tb, TBN_GETBUTTONINFOW, index, entry);
 }
 
 void Add(Session& s) {
@@ -347,7 +338,7 @@ HWND MakeDialog(HWND owner) {
 
 void AppendEntry(std::string& json, int command, std::u16string_view text, int image) {
   json += "{\"command\":" + std::to_string(command) + ",\"text\":";
-  AppendJsonString(json, text);
+  zel::desktop::AppendJsonText(json, text);
   json += ",\"image\":" + std::to_string(image) + "}";
 }
 

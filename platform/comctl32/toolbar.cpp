@@ -12,7 +12,7 @@
 //   text plus 8 (BTNS_AUTOSIZE buttons are as wide as their own) and 15 taller. With
 //   TBSTYLE_LIST the text is right of the picture: the button is 4 plus the text wider.
 // - A BTNS_DROPDOWN button has a separate arrow 14 wide at its right end when the toolbar
-//   has TBSTYLE_EX_DRAWDDARROWS; a BTNS_WHOLEDROPDOWN button always has a 10 wide arrow.
+//   has TBSTYLE_EX_DRAWDDARROWS; a BTNS_WHOLEDROPDOWN button always has its arrow there.
 // - A separator is its iBitmap wide (8 when that is not positive); hidden buttons have an
 //   empty rectangle and take no room.
 // - TB_AUTOSIZE makes the toolbar as wide as its parent's client area and as high as its
@@ -35,13 +35,11 @@
 #include "comctl32/toolbar.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <unordered_map>
 
 #include "comctl32/imagelist.h"
 #include "user32/classes.h"
+#include "user32/controls.h"
 #include "zel/controlstate.h"
 #include "zel/text.h"
 
@@ -51,17 +49,12 @@ namespace {
 constexpr int kCharWidth = 6;
 constexpr int kLineHeight = 13;
 constexpr int kPadX = 8, kPadY = 7;
-constexpr int kArrowWidth = 14;       // the separate arrow of BTNS_DROPDOWN with TBSTYLE_EX_DRAWDDARROWS
-constexpr int kWholeArrowWidth = 10;  // the arrow of BTNS_WHOLEDROPDOWN
+constexpr int kArrowWidth = 14;  // the drop-down arrow at a button's right end
 constexpr int kSeparatorWidth = 8;
 constexpr size_t kMaxButtons = 4096;
 
-struct Toolbars {
-  std::mutex lock;
-  std::unordered_map<HWND, std::shared_ptr<Toolbar>> all;
-};
-Toolbars& toolbars() {
-  static Toolbars* t = new Toolbars;  // never destroyed: windows may outlive static destruction
+zel::desktop::ControlTable<Toolbar>& toolbars() {
+  static auto* t = new zel::desktop::ControlTable<Toolbar>;  // never destroyed: windows may outlive it
   return *t;
 }
 
@@ -87,7 +80,7 @@ bool OnDropDown(const Toolbar& tb, const ToolbarButton& b, POINT p) {
 }
 
 int ArrowWidth(const Toolbar& tb, const ToolbarButton& b) {
-  if (b.style & BTNS_WHOLEDROPDOWN) return kWholeArrowWidth;
+  if (b.style & BTNS_WHOLEDROPDOWN) return kArrowWidth;
   if ((b.style & BTNS_DROPDOWN) && (tb.extendedStyle & TBSTYLE_EX_DRAWDDARROWS)) return kArrowWidth;
   return 0;
 }
@@ -157,20 +150,22 @@ int HitButton(const Toolbar& tb, POINT p) {
   return -1;
 }
 
-std::u16string FromAnsi(const char* text) {
-  std::u16string out;
-  int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  if (n > 1) {
-    out.resize(static_cast<size_t>(n));
-    MultiByteToWideChar(CP_ACP, 0, text, -1, out.data(), n);
-    out.resize(static_cast<size_t>(n - 1));
-  }
-  return out;
+// The parent's TBN_GETINFOTIPW or TBN_GETINFOTIPA answer for a button.
+template <class Info, class Ch>
+std::u16string AskTip(Toolbar& tb, UINT code, int command, LPARAM data) {
+  std::basic_string<Ch> buffer(INFOTIPSIZE, Ch{});
+  Info nm{};
+  nm.pszText = buffer.data();
+  nm.cchTextMax = INFOTIPSIZE;
+  nm.iItem = command;
+  nm.lParam = data;
+  Notify(tb, code, nm.hdr);
+  buffer.back() = 0;
+  return WideText(buffer.c_str());
 }
 
-// Copies text into a caller's buffer of `size` characters, cut to fit, terminated.
-template <class Ch>
-void CopyOut(std::basic_string_view<Ch> text, Ch* to, int size) {
+// Copies ANSI text into a caller's buffer of `size` characters, cut to fit, terminated.
+void CopyAnsiOut(std::string_view text, char* to, int size) {
   if (!to || size <= 0) return;
   size_t n = std::min<size_t>(text.size(), static_cast<size_t>(size - 1));
   std::copy_n(text.data(), n, to);
@@ -193,29 +188,11 @@ void ShowTip(HWND hwnd, int index) {
   int command = tb->buttons[index].command;
   LPARAM data = static_cast<LPARAM>(tb->buttons[index].data);
   std::u16string text;
-  if (!tb->ansiParent) {
-    std::u16string buffer(INFOTIPSIZE, u'\0');
-    NMTBGETINFOTIPW nm{};
-    nm.pszText = buffer.data();
-    nm.cchTextMax = INFOTIPSIZE;
-    nm.iItem = command;
-    nm.lParam = data;
-    Notify(*tb, TBN_GETINFOTIPW, nm.hdr);
-    buffer.back() = 0;
-    text = buffer.c_str();
-  }
+  if (!tb->ansiParent) text = AskTip<NMTBGETINFOTIPW, char16_t>(*tb, TBN_GETINFOTIPW, command, data);
   if (text.empty()) {
     tb = FindToolbar(hwnd);
     if (!tb) return;
-    std::string buffer(INFOTIPSIZE, '\0');
-    NMTBGETINFOTIPA nm{};
-    nm.pszText = buffer.data();
-    nm.cchTextMax = INFOTIPSIZE;
-    nm.iItem = command;
-    nm.lParam = data;
-    Notify(*tb, TBN_GETINFOTIPA, nm.hdr);
-    buffer.back() = 0;
-    text = FromAnsi(buffer.c_str());
+    text = AskTip<NMTBGETINFOTIPA, char>(*tb, TBN_GETINFOTIPA, command, data);
   }
   tb = FindToolbar(hwnd);
   if (!tb) return;
@@ -319,9 +296,9 @@ LRESULT GetButtonInfo(Toolbar& tb, WPARAM which, Info* info) {
   if (info->dwMask & TBIF_TEXT) {
     std::u16string text = TextOf(tb, b);
     if constexpr (sizeof(Ch) == 1)
-      CopyOut<char>(ToAnsi(text), info->pszText, info->cchText);
+      CopyAnsiOut(ToAnsi(text), info->pszText, info->cchText);
     else
-      CopyOut<char16_t>(text, info->pszText, info->cchText);
+      zel::desktop::CopyTextOut(text, info->pszText, info->cchText);
   }
   return index;
 }
@@ -352,25 +329,12 @@ LRESULT IsStateBit(Toolbar& tb, WPARAM command, BYTE bit) {
 }
 
 LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto tb = toolbars().Track(hwnd, message);
+  if (!tb) return DefWindowProcW(hwnd, message, wParam, lParam);
   if (message == WM_NCCREATE) {
-    auto tb = std::make_shared<Toolbar>();
     tb->hwnd = hwnd;
     tb->parent = reinterpret_cast<CREATESTRUCTW*>(lParam)->hwndParent;
-    {
-      Toolbars& t = toolbars();
-      std::lock_guard guard(t.lock);
-      t.all[hwnd] = tb;
-    }
-    return DefWindowProcW(hwnd, message, wParam, lParam);
   }
-  if (message == WM_NCDESTROY) {
-    Toolbars& t = toolbars();
-    std::lock_guard guard(t.lock);
-    t.all.erase(hwnd);
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-  }
-  auto tb = FindToolbar(hwnd);
-  if (!tb) return DefWindowProcW(hwnd, message, wParam, lParam);
   POINT point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
   switch (message) {
     case WM_CREATE:
@@ -392,7 +356,7 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
       return 0;
     case TB_ADDBUTTONSW: {
       auto* from = reinterpret_cast<const BYTE*>(lParam);
-      if (!from || tb->buttons.size() + wParam > kMaxButtons) return FALSE;
+      if (!from || wParam > kMaxButtons - tb->buttons.size()) return FALSE;
       for (WPARAM i = 0; i < wParam; ++i) {
         TBBUTTON button;
         ReadButton(*tb, from + i * tb->buttonSize, button);
@@ -526,11 +490,6 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-void AppendRect(std::string& json, const RECT& r) {
-  json += "[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-          std::to_string(r.bottom) + "]";
-}
-
 bool WriteToolbarState(HWND hwnd, std::string& json) {
   if (WriteCustomizeState(hwnd, json)) return true;
   auto tb = FindToolbar(hwnd);
@@ -542,9 +501,9 @@ bool WriteToolbarState(HWND hwnd, std::string& json) {
     json += i ? ",{" : "{";
     json += "\"index\":" + std::to_string(i) + ",\"command\":" + std::to_string(b.command) +
             ",\"state\":" + std::to_string(b.state) + ",\"style\":" + std::to_string(b.style) + ",\"text\":";
-    AppendJsonString(json, TextOf(*tb, b));
+    zel::desktop::AppendJsonText(json, TextOf(*tb, b));
     json += ",\"image\":" + std::to_string(b.image) + ",\"rect\":";
-    AppendRect(json, b.rect);
+    zel::desktop::AppendJsonRect(json, b.rect);
     json += "}";
   }
   json += "],\"extendedStyle\":" + std::to_string(tb->extendedStyle);
@@ -553,7 +512,7 @@ bool WriteToolbarState(HWND hwnd, std::string& json) {
   json += ",\"tip\":";
   if (tb->tipCommand >= 0) {
     json += "{\"command\":" + std::to_string(tb->tipCommand) + ",\"text\":";
-    AppendJsonString(json, tb->tip);
+    zel::desktop::AppendJsonText(json, tb->tip);
     json += "}";
   } else {
     json += "null";
@@ -563,11 +522,7 @@ bool WriteToolbarState(HWND hwnd, std::string& json) {
 }
 
 void RegisterToolbarClass() {
-  WNDCLASSEXW wc{sizeof wc};
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = ToolbarProc;
-  wc.lpszClassName = TOOLBARCLASSNAMEW;
-  RegisterClassExW(&wc);
+  zel::desktop::RegisterControlClass(TOOLBARCLASSNAMEW, ToolbarProc, CS_DBLCLKS);
   zel::desktop::RegisterStateWriter(&WriteToolbarState);
 }
 
@@ -575,20 +530,9 @@ zel::desktop::SystemClassRegistrar registrar(&RegisterToolbarClass);
 
 }  // namespace
 
-std::shared_ptr<Toolbar> FindToolbar(HWND hwnd) {
-  Toolbars& t = toolbars();
-  std::lock_guard guard(t.lock);
-  auto it = t.all.find(hwnd);
-  return it == t.all.end() ? nullptr : it->second;
-}
+std::shared_ptr<Toolbar> FindToolbar(HWND hwnd) { return toolbars().Find(hwnd); }
 
-LRESULT Notify(Toolbar& toolbar, UINT code, NMHDR& hdr) {
-  hdr.hwndFrom = toolbar.hwnd;
-  hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(toolbar.hwnd));
-  hdr.code = code;
-  HWND parent = toolbar.parent;
-  return parent ? SendMessageW(parent, WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr)) : 0;
-}
+LRESULT Notify(Toolbar& toolbar, UINT code, NMHDR& hdr) { return zel::desktop::NotifyParent(toolbar.hwnd, hdr, code); }
 
 TBBUTTON ToTbButton(const ToolbarButton& b) {
   TBBUTTON out{};
@@ -648,33 +592,24 @@ int IndexOfCommand(const Toolbar& tb, int command) {
   return -1;
 }
 
+std::u16string WideText(const char16_t* text) { return text; }
+
+std::u16string WideText(const char* text) {
+  std::u16string out;
+  int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  if (n > 1) {
+    out.resize(static_cast<size_t>(n));
+    MultiByteToWideChar(CP_ACP, 0, text, -1, out.data(), n);
+    out.resize(static_cast<size_t>(n - 1));
+  }
+  return out;
+}
+
 std::u16string TextOf(const Toolbar& tb, const ToolbarButton& b) {
   if (b.text) return *b.text;
   if (b.string >= 0 && static_cast<size_t>(b.string) < tb.strings.size()) return *tb.strings[b.string];
   return {};
 }
 
-void AppendJsonString(std::string& json, std::u16string_view text) {
-  std::string utf8 = ToUtf8(text);
-  json += '"';
-  for (char c : utf8) {
-    switch (c) {
-      case '"': json += "\\\""; break;
-      case '\\': json += "\\\\"; break;
-      case '\n': json += "\\n"; break;
-      case '\r': json += "\\r"; break;
-      case '\t': json += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-          json += escaped;
-        } else {
-          json += c;
-        }
-    }
-  }
-  json += '"';
-}
 
 }  // namespace zel::comctl

@@ -69,6 +69,10 @@ ZEL_WEAK(CoInitializeEx) ZEL_WEAK(CoInitialize) ZEL_WEAK(CoUninitialize) ZEL_WEA
 ZEL_WEAK(CoGetClassObject) ZEL_WEAK(CoFreeUnusedLibraries) ZEL_WEAK(CoTaskMemAlloc) ZEL_WEAK(CoTaskMemRealloc)
 ZEL_WEAK(CoTaskMemFree) ZEL_WEAK(CLSIDFromString) ZEL_WEAK(IIDFromString) ZEL_WEAK(StringFromGUID2)
 ZEL_WEAK(StringFromCLSID) ZEL_WEAK(CreateStreamOnHGlobal) ZEL_WEAK(GetHGlobalFromStream)
+ZEL_WEAK(GetSysColor) ZEL_WEAK(GetSysColorBrush) ZEL_WEAK(GetDC) ZEL_WEAK(ReleaseDC)
+ZEL_WEAK(GetStockObject) ZEL_WEAK(CreateSolidBrush) ZEL_WEAK(CreateCompatibleDC) ZEL_WEAK(DeleteDC)
+ZEL_WEAK(SetTextColor) ZEL_WEAK(GetTextColor) ZEL_WEAK(SetBkColor) ZEL_WEAK(GetBkColor) ZEL_WEAK(SetBkMode)
+ZEL_WEAK(GetBkMode) ZEL_WEAK(SetDCBrushColor) ZEL_WEAK(GetDCBrushColor) ZEL_WEAK(SelectObject)
 
 namespace zel {
 namespace {
@@ -149,11 +153,16 @@ const BuiltinExport kUser32[] = {
     ZEL_EXPORT(UnregisterClassW, 77), ZEL_EXPORT(CreatePopupMenu, 78), ZEL_EXPORT(DestroyMenu, 79),
     ZEL_EXPORT(AppendMenuW, 80), ZEL_EXPORT(GetMenuItemCount, 81), ZEL_EXPORT(GetMenuItemID, 82),
     ZEL_EXPORT(GetMenuStringW, 83), ZEL_EXPORT(EnableMenuItem, 84), ZEL_EXPORT(CheckMenuItem, 85),
-    ZEL_EXPORT(TrackPopupMenu, 86), ZEL_EXPORT(TrackPopupMenuEx, 87),
+    ZEL_EXPORT(TrackPopupMenu, 86), ZEL_EXPORT(TrackPopupMenuEx, 87), ZEL_EXPORT(GetSysColor, 88),
+    ZEL_EXPORT(GetSysColorBrush, 89), ZEL_EXPORT(GetDC, 90), ZEL_EXPORT(ReleaseDC, 91),
 };
 
 const BuiltinExport kGdi32[] = {
     ZEL_EXPORT(DeleteObject, 1), ZEL_EXPORT(GetDIBits, 2), ZEL_EXPORT(GetObjectW, 3),
+    ZEL_EXPORT(GetStockObject, 4), ZEL_EXPORT(CreateSolidBrush, 5), ZEL_EXPORT(CreateCompatibleDC, 6),
+    ZEL_EXPORT(DeleteDC, 7), ZEL_EXPORT(SetTextColor, 8), ZEL_EXPORT(GetTextColor, 9), ZEL_EXPORT(SetBkColor, 10),
+    ZEL_EXPORT(GetBkColor, 11), ZEL_EXPORT(SetBkMode, 12), ZEL_EXPORT(GetBkMode, 13), ZEL_EXPORT(SetDCBrushColor, 14),
+    ZEL_EXPORT(GetDCBrushColor, 15), ZEL_EXPORT(SelectObject, 16),
 };
 
 const BuiltinExport kComctl32[] = {

@@ -7,6 +7,7 @@
 
 #include "CountedText.h"
 #include "Encodings.h"
+#include "ZelIdentity.h"
 
 namespace {
 
@@ -329,30 +330,21 @@ LPCSTR CZelEmail::GetMessageIdentity() {
   DwHeaders* pHeaders = m_pMessage->Headers();
   DwMsgId* pMsgId = pHeaders->MessageId();
   if (pMsgId == NULL) return NULL;
-  const DwString& id = pMsgId->AsString();
-  DWORD dwAt = id.find('@');
-  if (dwAt != DwString::npos) {
-    if (!pMsgId->LocalPart().empty()) return pMsgId->LocalPart().c_str();
-    // The parser found no "<": the identity is the text before the '@'. It is kept apart
-    // from the field, which setting the parsed local part would rewrite as "<local@>".
-    DWORD dwStart = id[0] == '<' ? 1 : 0;
-    m_identity.assign(id, dwStart, dwAt - dwStart);
-    return m_identity.c_str();
-  }
-  if (!id.empty()) return id.c_str();
+  // The identity is taken from the field's own bytes, not from the parsed local part, which
+  // drops what is not an atom: "<a:1,b@host>" is "a:1,b", as a folder's identity table
+  // records the stored message. The field itself is left as it was.
+  ZelIdentityOfMessageId(pMsgId->AsString(), &m_identity);
+  if (!m_identity.empty()) return m_identity.c_str();
   DwField* pArrival = pHeaders->FindField("X-OriginalArrivalTime");
   if (pArrival) {
     if (pArrival->IsModified()) pArrival->Assemble();
-    const DwString& arrival = pArrival->FieldBodyStr();
-    DWORD dwFileTime = arrival.find("FILETIME=");
     // A field without a file time identifies nothing; the Date field does then.
-    if (dwFileTime != DwString::npos) {
-      m_identity.assign(arrival, dwFileTime + 9, DwString::npos);
-      return m_identity.c_str();
-    }
+    if (ZelIdentityOfArrivalTime(pArrival->FieldBodyStr(), &m_identity)) return m_identity.c_str();
   }
   DwDateTime* pDate = pHeaders->Date();
-  return pDate ? pDate->AsString().c_str() : NULL;
+  if (pDate == NULL) return NULL;
+  ZelIdentityOfDate(pDate->AsString(), &m_identity);
+  return m_identity.c_str();
 }
 
 DWORD CZelEmail::ParseDate(LPCSTR pszDate) {

@@ -94,8 +94,8 @@ class CZelEmail final : public IZelEmail {
   BOOL m_bZelProcessed;
   BOOL m_bLoaded;
   DwMessage* m_pMessage;
-  // The identity that GetMessageIdentity worked out itself, when the Message-Id parse gave
-  // it no local part; kept here so that the message's own field is never rewritten.
+  // The identity that GetMessageIdentity worked out; kept here so that the message's own
+  // Message-Id field is never rewritten.
   DwString m_identity;
 };
 

@@ -69,3 +69,8 @@ step "zel-store folders"
 "$BIN/zel-store" folders
 step "zel-store list Inbox"
 "$BIN/zel-store" list Inbox
+
+step "zel-store ids Inbox: the Inbox's identity table, built by the add-in's folder object"
+"$BIN/zel-store" ids Inbox
+step "zel-store ids Inbox again: now loaded from the ids file the first run wrote"
+"$BIN/zel-store" ids Inbox

@@ -16,6 +16,11 @@ TEST(EmailIdentity, FromMessageIdArrivalTimeOrDate) {
       {"Message-ID: <abc.def@example.com>\n", "abc.def"},
       {"Message-ID: abc@example.com\n", "abc"},  // no brackets: the parser finds no local part
       {"Message-ID: <@example.com>\n", ""},
+      // The identity keeps the id's own bytes, as a folder's identity table records them.
+      {"Message-ID: <20020626.ABC:123,x@host>\n", "20020626.ABC:123,x"},
+      {"Message-ID:\n <folded@example.com>\n", "folded"},
+      // An id that names nothing goes on to what comes next.
+      {"Message-ID: <@example.com>\nDate: Wed, 26 Jun 2002 21:42:49 +0200\n", "Wed, 26 Jun 2002 21:42:49 +0200"},
       {"Message-ID: no-at-sign\n", "no-at-sign"},
       {"X-OriginalArrivalTime: 26 Jun 2002 19:42:49.0015 (UTC) FILETIME=[E7E6C590:01C21D4A]\n"
        "Date: Wed, 26 Jun 2002 21:42:49 +0200\n",

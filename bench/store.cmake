@@ -1,0 +1,5 @@
+# The folders' tables over the real store, SQLite for the baseline, and what the bench
+# installs into its prefix (the store server, the progress window's libraries, the signer).
+find_package(SQLite3 REQUIRED)
+target_link_libraries(bench-${name} PRIVATE zelfolders SQLite::SQLite3)
+add_dependencies(bench-${name} zelstore zelres lumoplf zel-sign)

@@ -3,6 +3,7 @@
 
 #include <unicode/uchar.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <type_traits>
 
@@ -138,6 +139,25 @@ bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
   for (size_t i = 0; i < a.size(); ++i)
     if (a[i] != b[i] && UpperCase(a[i]) != UpperCase(b[i])) return false;
   return true;
+}
+
+std::string Base64(std::span<const unsigned char> bytes) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    uint32_t v = uint32_t{bytes[i]} << 16 | uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
+    for (int shift = 18; shift >= 0; shift -= 6) out += kDigits[(v >> shift) & 0x3F];
+  }
+  if (size_t rest = bytes.size() - i) {
+    uint32_t v = uint32_t{bytes[i]} << 16 | (rest == 2 ? uint32_t{bytes[i + 1]} << 8 : 0);
+    out += kDigits[(v >> 18) & 0x3F];
+    out += kDigits[(v >> 12) & 0x3F];
+    out += rest == 2 ? kDigits[(v >> 6) & 0x3F] : '=';
+    out += '=';
+  }
+  return out;
 }
 
 }  // namespace zel

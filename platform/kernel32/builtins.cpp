@@ -3,6 +3,7 @@
 // GetProcAddress answers ERROR_PROC_NOT_FOUND, as for any missing export. Ordinals are the
 // tables' own numbering, except SHFolder.dll's, which keeps its two well-known ones.
 #include "kernel32/modules.h"
+#include "win/commctrl.h"
 #include "win/shlobj.h"
 #include "win/wintrust.h"
 
@@ -38,6 +39,9 @@ ZEL_WEAK(DeleteObject) ZEL_WEAK(GetDIBits) ZEL_WEAK(GetFileVersionInfoSizeW) ZEL
 ZEL_WEAK(VerQueryValueW) ZEL_WEAK(WinVerifyTrust) ZEL_WEAK(CreateThread) ZEL_WEAK(ExitThread)
 ZEL_WEAK(GetExitCodeThread) ZEL_WEAK(GlobalAlloc) ZEL_WEAK(GlobalReAlloc) ZEL_WEAK(GlobalLock) ZEL_WEAK(GlobalUnlock)
 ZEL_WEAK(GlobalSize) ZEL_WEAK(GlobalFlags) ZEL_WEAK(GlobalFree)
+ZEL_WEAK(InitCommonControlsEx) ZEL_WEAK(ImageList_Create) ZEL_WEAK(ImageList_Destroy) ZEL_WEAK(ImageList_Add)
+ZEL_WEAK(ImageList_AddMasked) ZEL_WEAK(ImageList_GetImageCount) ZEL_WEAK(ImageList_SetImageCount)
+ZEL_WEAK(ImageList_GetIconSize)
 ZEL_WEAK(CreateEventW) ZEL_WEAK(OpenEventW) ZEL_WEAK(ResetEvent) ZEL_WEAK(SetEvent) ZEL_WEAK(CallNextHookEx)
 ZEL_WEAK(CallWindowProcW) ZEL_WEAK(ClientToScreen) ZEL_WEAK(CloseClipboard) ZEL_WEAK(CreateWindowExW)
 ZEL_WEAK(DefWindowProcW) ZEL_WEAK(DestroyWindow) ZEL_WEAK(DispatchMessageW) ZEL_WEAK(EmptyClipboard)
@@ -147,6 +151,12 @@ const BuiltinExport kGdi32[] = {
     ZEL_EXPORT(DeleteObject, 1), ZEL_EXPORT(GetDIBits, 2), ZEL_EXPORT(GetObjectW, 3),
 };
 
+const BuiltinExport kComctl32[] = {
+    ZEL_EXPORT(InitCommonControlsEx, 1), ZEL_EXPORT(ImageList_Create, 2), ZEL_EXPORT(ImageList_Destroy, 3),
+    ZEL_EXPORT(ImageList_Add, 4), ZEL_EXPORT(ImageList_AddMasked, 5), ZEL_EXPORT(ImageList_GetImageCount, 6),
+    ZEL_EXPORT(ImageList_SetImageCount, 7), ZEL_EXPORT(ImageList_GetIconSize, 8),
+};
+
 const BuiltinExport kVersion[] = {
     ZEL_EXPORT(GetFileVersionInfoSizeW, 1), ZEL_EXPORT(GetFileVersionInfoW, 2), ZEL_EXPORT(VerQueryValueW, 3),
 };
@@ -161,6 +171,7 @@ const BuiltinModuleInfo kBuiltins[] = {
     {u"SHFolder.dll", kShFolder, false},
     {u"user32.dll", kUser32, true},  // every program here has windows, as a GUI program has it
     {u"gdi32.dll", kGdi32, false},
+    {u"comctl32.dll", kComctl32, false},
     {u"version.dll", kVersion, false},
     {u"wintrust.dll", kWintrust, false},
 };

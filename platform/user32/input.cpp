@@ -303,6 +303,23 @@ void CloseModal(uint32_t slot) {
   if (m.pid == GetCurrentProcessId() && m.tid == GetCurrentThreadId()) m.kind = kNoModal;
 }
 
+void UpdateModal(uint32_t slot, const ModalEntry& contents, bool rearm) {
+  Lock shared;
+  ModalEntry& m = shared->modals[slot];
+  if (m.kind == kNoModal || m.pid != GetCurrentProcessId() || m.tid != GetCurrentThreadId()) return;
+  m.owner = contents.owner;
+  m.itemCount = std::min(contents.itemCount, kMaxModalItems);
+  std::copy_n(contents.items, m.itemCount, m.items);
+  m.captionLength = std::min(contents.captionLength, kNameMax);
+  std::copy_n(contents.caption, m.captionLength, m.caption);
+  m.textLength = std::min(contents.textLength, kModalTextMax);
+  std::copy_n(contents.text, m.textLength, m.text);
+  if (rearm) {
+    m.answered = 0;
+    m.answer = 0;
+  }
+}
+
 int32_t RunModal(uint32_t slot, const std::function<bool(const MSG&, int32_t&)>& keys, bool& quit) {
   quit = false;
   for (;;) {

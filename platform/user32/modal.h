@@ -1,4 +1,4 @@
-// The modal loops of pop-up menus and message boxes: an entry on the shared desktop that
+// The modal loops of pop-up menus, message boxes and dialogs: an entry on the shared desktop that
 // shows what is open, and a loop on the owner thread that runs its other messages until a
 // person answers.
 #pragma once
@@ -13,6 +13,10 @@ namespace zel::desktop {
 // when the table is full. The entry's kind, owner and contents come from `contents`.
 uint32_t OpenModal(const ModalEntry& contents);
 void CloseModal(uint32_t slot);
+// Shows new contents (caption, text, items) of the calling thread's open entry; with
+// `rearm`, an answer taken is forgotten so that the entry waits for the next one (a
+// dialog that stays open after each of a person's answers).
+void UpdateModal(uint32_t slot, const ModalEntry& contents, bool rearm);
 
 // Runs the calling thread's messages until the entry is answered, and answers with it.
 // Keyboard messages go to `keys` instead of their windows (the menu or the box has the

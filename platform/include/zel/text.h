@@ -2,6 +2,7 @@
 // wide text. Ill-formed input is replaced with U+FFFD rather than dropped.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,8 @@ bool IsAscii(std::u16string_view text);
 
 // UTF-8 text as a JSON string, quotes included.
 std::string JsonString(std::string_view utf8);
+
+// Standard base64 (RFC 4648, with '=' padding) of the bytes.
+std::string Base64(std::span<const unsigned char> bytes);
 
 }  // namespace zel

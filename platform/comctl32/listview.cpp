@@ -12,7 +12,6 @@
 #include "user32/controls.h"
 #include "win/commctrl.h"
 #include "zel/controlstate.h"
-#include "zel/text.h"
 
 namespace zel::desktop {
 namespace {
@@ -83,17 +82,11 @@ std::u16string TextOf(HWND hwnd, ListState& s, int item, int subItem) {
   size_t sub = static_cast<size_t>(subItem);
   if (sub >= row.texts.size()) return {};
   if (!row.askParent[sub]) return row.texts[sub];
-  char16_t buffer[1024] = {};
   NMLVDISPINFOW info{};
-  info.item.mask = LVIF_TEXT;
   info.item.iItem = item;
   info.item.iSubItem = subItem;
-  info.item.pszText = buffer;
-  info.item.cchTextMax = static_cast<int>(std::size(buffer));
   info.item.lParam = row.lParam;
-  NotifyParent(hwnd, info.hdr, LVN_GETDISPINFOW);
-  if (!info.item.pszText || info.item.pszText == LPSTR_TEXTCALLBACKW) return {};
-  return std::u16string(info.item.pszText, WideLength(info.item.pszText, 1 << 16));
+  return TextFromParent(hwnd, info, LVN_GETDISPINFOW);
 }
 
 void SetText(Row& row, int subItem, LPCWSTR text) {
@@ -191,14 +184,6 @@ void Clicked(HWND hwnd, ListState& s, POINT p, WPARAM keys) {
   Change(hwnd, s, item, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
 }
 
-LRESULT CopyText(const std::u16string& text, LPWSTR out, int size) {
-  if (!out || size <= 0) return 0;
-  size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
-  std::copy_n(text.data(), n, out);
-  out[n] = 0;
-  return static_cast<LRESULT>(n);
-}
-
 void Notify(HWND hwnd, ListState& s, UINT code, int item) {
   NMLISTVIEW nm{};
   nm.iItem = item;
@@ -240,7 +225,7 @@ bool GetItem(HWND hwnd, ListState& s, LVITEMW* out) {
   if (out->mask & LVIF_PARAM) out->lParam = row.lParam;
   if (out->mask & LVIF_IMAGE) out->iImage = row.image;
   if (out->mask & LVIF_INDENT) out->iIndent = row.indent;
-  if (out->mask & LVIF_TEXT) CopyText(TextOf(hwnd, s, out->iItem, out->iSubItem), out->pszText, out->cchTextMax);
+  if (out->mask & LVIF_TEXT) CopyTextOut(TextOf(hwnd, s, out->iItem, out->iSubItem), out->pszText, out->cchTextMax);
   return true;
 }
 
@@ -268,6 +253,24 @@ int NextItem(const ListState& s, int start, UINT flags) {
   return -1;
 }
 
+// Up, Down, Home and End move the focus and select the row it lands on alone.
+void KeyDown(HWND hwnd, ListState& s, WPARAM key) {
+  int count = static_cast<int>(s.rows.size());
+  if (!count) return;
+  int focus = NextItem(s, -1, LVNI_FOCUSED);
+  int to;
+  switch (key) {
+    case VK_UP: to = std::max(focus - 1, 0); break;
+    case VK_DOWN: to = focus < 0 ? 0 : std::min(focus + 1, count - 1); break;
+    case VK_HOME: to = 0; break;
+    case VK_END: to = count - 1; break;
+    default: return;
+  }
+  s.anchor = to;
+  DeselectOthers(hwnd, s, to);
+  Change(hwnd, s, to, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+}
+
 LRESULT InsertColumn(ListState& s, int at, const LVCOLUMNW* in) {
   if (!in || at < 0) return -1;
   at = std::min(at, static_cast<int>(s.columns.size()));
@@ -282,7 +285,7 @@ LRESULT InsertColumn(ListState& s, int at, const LVCOLUMNW* in) {
 bool GetColumn(const ListState& s, int at, LVCOLUMNW* out) {
   if (!out || at < 0 || at >= static_cast<int>(s.columns.size())) return false;
   const Column& c = s.columns[at];
-  if (out->mask & LVCF_TEXT) CopyText(c.text, out->pszText, out->cchTextMax);
+  if (out->mask & LVCF_TEXT) CopyTextOut(c.text, out->pszText, out->cchTextMax);
   if (out->mask & LVCF_WIDTH) out->cx = c.width;
   if (out->mask & LVCF_FMT) out->fmt = c.format;
   if (out->mask & LVCF_SUBITEM) out->iSubItem = at;
@@ -290,15 +293,16 @@ bool GetColumn(const ListState& s, int at, LVCOLUMNW* out) {
 }
 
 LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) Lists().Create(hwnd);
-  auto state = Lists().Find(hwnd);
-  if (message == WM_NCDESTROY) Lists().Erase(hwnd);
+  auto state = Lists().Track(hwnd, message);
   if (!state) return DefWindowProcW(hwnd, message, wParam, lParam);
   ListState& s = *state;
   int item = static_cast<int>(wParam);
   switch (message) {
     case WM_LBUTTONDOWN:
       Clicked(hwnd, s, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, wParam);
+      return 0;
+    case WM_KEYDOWN:
+      KeyDown(hwnd, s, wParam);
       return 0;
     case LVM_GETITEMCOUNT:
       return static_cast<LRESULT>(s.rows.size());
@@ -325,7 +329,7 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case LVM_GETITEMTEXTW: {
       auto* out = reinterpret_cast<LVITEMW*>(lParam);
       if (!out || !Valid(s, item)) return 0;
-      return CopyText(TextOf(hwnd, s, item, out->iSubItem), out->pszText, out->cchTextMax);
+      return CopyTextOut(TextOf(hwnd, s, item, out->iSubItem), out->pszText, out->cchTextMax);
     }
     case LVM_SETITEMTEXTW: {
       auto* in = reinterpret_cast<const LVITEMW*>(lParam);

@@ -44,9 +44,7 @@ LRESULT MoveTo(ProgressState& s, int pos) {
 }
 
 LRESULT CALLBACK ProgressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) Bars().Create(hwnd);
-  auto state = Bars().Find(hwnd);
-  if (message == WM_NCDESTROY) Bars().Erase(hwnd);
+  auto state = Bars().Track(hwnd, message);
   if (!state) return DefWindowProcW(hwnd, message, wParam, lParam);
   ProgressState& s = *state;
   switch (message) {

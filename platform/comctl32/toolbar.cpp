@@ -12,7 +12,7 @@
 //   text plus 8 (BTNS_AUTOSIZE buttons are as wide as their own) and 15 taller. With
 //   TBSTYLE_LIST the text is right of the picture: the button is 4 plus the text wider.
 // - A BTNS_DROPDOWN button has a separate arrow 14 wide at its right end when the toolbar
-//   has TBSTYLE_EX_DRAWDDARROWS; a BTNS_WHOLEDROPDOWN button always has a 10 wide arrow.
+//   has TBSTYLE_EX_DRAWDDARROWS; a BTNS_WHOLEDROPDOWN button always has its arrow there.
 // - A separator is its iBitmap wide (8 when that is not positive); hidden buttons have an
 //   empty rectangle and take no room.
 // - TB_AUTOSIZE makes the toolbar as wide as its parent's client area and as high as its
@@ -51,8 +51,7 @@ namespace {
 constexpr int kCharWidth = 6;
 constexpr int kLineHeight = 13;
 constexpr int kPadX = 8, kPadY = 7;
-constexpr int kArrowWidth = 14;       // the separate arrow of BTNS_DROPDOWN with TBSTYLE_EX_DRAWDDARROWS
-constexpr int kWholeArrowWidth = 10;  // the arrow of BTNS_WHOLEDROPDOWN
+constexpr int kArrowWidth = 14;  // the drop-down arrow at a button's right end
 constexpr int kSeparatorWidth = 8;
 constexpr size_t kMaxButtons = 4096;
 
@@ -87,7 +86,7 @@ bool OnDropDown(const Toolbar& tb, const ToolbarButton& b, POINT p) {
 }
 
 int ArrowWidth(const Toolbar& tb, const ToolbarButton& b) {
-  if (b.style & BTNS_WHOLEDROPDOWN) return kWholeArrowWidth;
+  if (b.style & BTNS_WHOLEDROPDOWN) return kArrowWidth;
   if ((b.style & BTNS_DROPDOWN) && (tb.extendedStyle & TBSTYLE_EX_DRAWDDARROWS)) return kArrowWidth;
   return 0;
 }

@@ -3,8 +3,8 @@
 
 #include <unicode/uchar.h>
 
-#include <cstdint>
 #include <cstdio>
+#include <cstdint>
 #include <type_traits>
 
 namespace zel {

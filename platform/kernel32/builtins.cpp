@@ -3,9 +3,9 @@
 // GetProcAddress answers ERROR_PROC_NOT_FOUND, as for any missing export. Ordinals are the
 // tables' own numbering, except SHFolder.dll's, which keeps its two well-known ones.
 #include "kernel32/modules.h"
-#include "win/commctrl.h"
 #include "win/shlobj.h"
 #include "win/wintrust.h"
+#include "win/commctrl.h"
 
 #define ZEL_WEAK(fn) decltype(fn) fn __attribute__((weak));
 #define ZEL_EXPORT(fn, ordinal) {#fn, ordinal, reinterpret_cast<FARPROC>(&fn)}
@@ -64,6 +64,10 @@ ZEL_WEAK(UnhookWindowsHookEx) ZEL_WEAK(UnregisterClassW)
 ZEL_WEAK(CreatePopupMenu) ZEL_WEAK(DestroyMenu) ZEL_WEAK(AppendMenuW) ZEL_WEAK(GetMenuItemCount)
 ZEL_WEAK(GetMenuItemID) ZEL_WEAK(GetMenuStringW) ZEL_WEAK(EnableMenuItem) ZEL_WEAK(CheckMenuItem)
 ZEL_WEAK(TrackPopupMenu) ZEL_WEAK(TrackPopupMenuEx)
+ZEL_WEAK(GetSysColor) ZEL_WEAK(GetSysColorBrush) ZEL_WEAK(GetDC) ZEL_WEAK(ReleaseDC)
+ZEL_WEAK(GetStockObject) ZEL_WEAK(CreateSolidBrush) ZEL_WEAK(CreateCompatibleDC) ZEL_WEAK(DeleteDC)
+ZEL_WEAK(SetTextColor) ZEL_WEAK(GetTextColor) ZEL_WEAK(SetBkColor) ZEL_WEAK(GetBkColor) ZEL_WEAK(SetBkMode)
+ZEL_WEAK(GetBkMode) ZEL_WEAK(SetDCBrushColor) ZEL_WEAK(GetDCBrushColor) ZEL_WEAK(SelectObject)
 
 namespace zel {
 namespace {
@@ -144,11 +148,16 @@ const BuiltinExport kUser32[] = {
     ZEL_EXPORT(UnregisterClassW, 77), ZEL_EXPORT(CreatePopupMenu, 78), ZEL_EXPORT(DestroyMenu, 79),
     ZEL_EXPORT(AppendMenuW, 80), ZEL_EXPORT(GetMenuItemCount, 81), ZEL_EXPORT(GetMenuItemID, 82),
     ZEL_EXPORT(GetMenuStringW, 83), ZEL_EXPORT(EnableMenuItem, 84), ZEL_EXPORT(CheckMenuItem, 85),
-    ZEL_EXPORT(TrackPopupMenu, 86), ZEL_EXPORT(TrackPopupMenuEx, 87),
+    ZEL_EXPORT(TrackPopupMenu, 86), ZEL_EXPORT(TrackPopupMenuEx, 87), ZEL_EXPORT(GetSysColor, 88),
+    ZEL_EXPORT(GetSysColorBrush, 89), ZEL_EXPORT(GetDC, 90), ZEL_EXPORT(ReleaseDC, 91),
 };
 
 const BuiltinExport kGdi32[] = {
     ZEL_EXPORT(DeleteObject, 1), ZEL_EXPORT(GetDIBits, 2), ZEL_EXPORT(GetObjectW, 3),
+    ZEL_EXPORT(GetStockObject, 4), ZEL_EXPORT(CreateSolidBrush, 5), ZEL_EXPORT(CreateCompatibleDC, 6),
+    ZEL_EXPORT(DeleteDC, 7), ZEL_EXPORT(SetTextColor, 8), ZEL_EXPORT(GetTextColor, 9), ZEL_EXPORT(SetBkColor, 10),
+    ZEL_EXPORT(GetBkColor, 11), ZEL_EXPORT(SetBkMode, 12), ZEL_EXPORT(GetBkMode, 13), ZEL_EXPORT(SetDCBrushColor, 14),
+    ZEL_EXPORT(GetDCBrushColor, 15), ZEL_EXPORT(SelectObject, 16),
 };
 
 const BuiltinExport kComctl32[] = {

@@ -46,9 +46,7 @@ bool Inside(HWND hwnd, LPARAM point) {
 }
 
 LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) Buttons().Create(hwnd);
-  auto state = Buttons().Find(hwnd);
-  if (message == WM_NCDESTROY) Buttons().Erase(hwnd);
+  auto state = Buttons().Track(hwnd, message);
   if (!state) return DefWindowProcW(hwnd, message, wParam, lParam);
   switch (message) {
     case WM_LBUTTONDOWN:

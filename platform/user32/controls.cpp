@@ -2,6 +2,7 @@
 // to the parent and the JSON of their state.
 #include "user32/controls.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "zel/text.h"
@@ -34,6 +35,14 @@ void AppendJsonColor(std::string& json, COLORREF color) {
   char text[16];
   std::snprintf(text, sizeof text, "\"#%02x%02x%02x\"", GetRValue(color), GetGValue(color), GetBValue(color));
   json += text;
+}
+
+LRESULT CopyTextOut(std::u16string_view text, LPWSTR out, int size) {
+  if (!out || size <= 0) return 0;
+  size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
+  std::copy_n(text.data(), n, out);
+  out[n] = 0;
+  return static_cast<LRESULT>(n);
 }
 
 std::u16string WindowText(HWND hwnd) {

@@ -5,7 +5,9 @@
 
 #include <memory>
 #include <mutex>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "win/windows.h"
@@ -18,6 +20,14 @@ namespace zel::desktop {
 template <class T>
 class ControlTable {
  public:
+  // A control procedure's first step: the window's state, made at WM_NCCREATE and
+  // dropped from the table at WM_NCDESTROY (the procedure keeps it for that message).
+  std::shared_ptr<T> Track(HWND hwnd, UINT message) {
+    if (message == WM_NCCREATE) Create(hwnd);
+    auto state = Find(hwnd);
+    if (message == WM_NCDESTROY) Erase(hwnd);
+    return state;
+  }
   std::shared_ptr<T> Create(HWND hwnd) {
     auto state = std::make_shared<T>();
     std::lock_guard guard(lock_);
@@ -55,9 +65,32 @@ void AppendJsonColor(std::string& json, COLORREF color);
 // The window's whole text (WM_GETTEXT, which the window's procedure answers).
 std::u16string WindowText(HWND hwnd);
 
+// Copies text into a caller's buffer of `size` characters, cut to fit and terminated;
+// answers the characters copied.
+LRESULT CopyTextOut(std::u16string_view text, LPWSTR out, int size);
+
+// The text a parent gives for an item whose text it keeps (LPSTR_TEXTCALLBACKW): `info`
+// is the control's display-information notification (hdr, item) with the item described.
+template <class Info>
+std::u16string TextFromParent(HWND control, Info& info, UINT code);
+
 // WM_COMMAND (MAKEWPARAM(id, code), hwnd) to the control's parent; 0 without a parent.
 LRESULT NotifyCommand(HWND control, WORD code);
 // WM_NOTIFY to the control's parent with the header filled in (hwndFrom, idFrom, code).
 LRESULT NotifyParent(HWND control, NMHDR& header, UINT code);
+
+template <class Info>
+std::u16string TextFromParent(HWND control, Info& info, UINT code) {
+  char16_t buffer[1024] = {};
+  info.item.mask |= 1;  // the text (LVIF_TEXT, TVIF_TEXT)
+  info.item.pszText = buffer;
+  info.item.cchTextMax = static_cast<int>(std::size(buffer));
+  NotifyParent(control, info.hdr, code);
+  const char16_t* text = info.item.pszText;
+  if (!text || text == reinterpret_cast<LPWSTR>(-1)) return {};
+  size_t n = 0;
+  while (n < 65536 && text[n]) ++n;
+  return std::u16string(text, n);
+}
 
 }  // namespace zel::desktop

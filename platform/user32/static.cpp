@@ -19,20 +19,14 @@ ControlTable<StaticState>& Statics() {
 }
 
 LRESULT CALLBACK StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto state = Statics().Track(hwnd, message);
+  if (!state) return DefWindowProcW(hwnd, message, wParam, lParam);
   switch (message) {
-    case WM_NCCREATE:
-      Statics().Create(hwnd);
-      break;
-    case WM_NCDESTROY:
-      Statics().Erase(hwnd);
-      break;
     case WM_SETFONT:
-      if (auto state = Statics().Find(hwnd)) state->font = reinterpret_cast<HFONT>(wParam);
+      state->font = reinterpret_cast<HFONT>(wParam);
       return 0;
-    case WM_GETFONT: {
-      auto state = Statics().Find(hwnd);
-      return state ? reinterpret_cast<LRESULT>(state->font) : 0;
-    }
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(state->font);
   }
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }

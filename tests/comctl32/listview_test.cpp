@@ -140,6 +140,15 @@ TEST_F(ListView, SingleSelectionKeepsOneRow) {
   SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&select));
   EXPECT_EQ(Selected(list), std::set<int>{});
   EXPECT_EQ(Focused(list), -1);
+
+  // The keys a person moves the selection with.
+  for (auto [key, row] : {std::pair{VK_DOWN, 0}, {VK_DOWN, 1}, {VK_END, 3}, {VK_UP, 2}, {VK_HOME, 0}}) {
+    zel::desktop::Key(list, key, 0);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    EXPECT_EQ(Selected(list), std::set<int>{row}) << "key " << key;
+    EXPECT_EQ(Focused(list), row);
+  }
 }
 
 TEST_F(ListView, RowsKeepTheirTextsStatesAndPlaces) {

@@ -154,6 +154,7 @@ TEST(Gdi, BrushesStockObjectsAndDeviceContexts) {
   EXPECT_EQ(GetSysColor(COLOR_WINDOW), RGB(255, 255, 255));
   ASSERT_EQ(GetObjectW(GetSysColorBrush(COLOR_BTNFACE), sizeof lb, &lb), static_cast<int>(sizeof lb));
   EXPECT_EQ(lb.lbColor, GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(GetProcAddress(LoadLibraryW(u"gdi32.dll"), "GetStockObject"), reinterpret_cast<FARPROC>(&GetStockObject));
 }
 
 }  // namespace

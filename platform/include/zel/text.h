@@ -28,7 +28,6 @@ bool IsAscii(std::u16string_view text);
 
 // UTF-8 text as a JSON string, quotes included.
 std::string JsonString(std::string_view utf8);
-
 // Standard base64 (RFC 4648, with '=' padding) of the bytes.
 std::string Base64(std::span<const unsigned char> bytes);
 

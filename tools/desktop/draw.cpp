@@ -24,6 +24,7 @@ using json::Value;
 constexpr int64_t kButtonChecked = 0x01, kButtonPressed = 0x02, kButtonEnabled = 0x04, kButtonHidden = 0x08;
 constexpr int64_t kButtonSeparator = 0x01, kButtonDropDown = 0x08, kButtonWholeDropDown = 0x80;
 constexpr int64_t kDrawDropDownArrows = 0x01;
+constexpr uint32_t kListStyle = 0x1000;  // a toolbar's TBSTYLE_LIST
 constexpr int64_t kRowSelected = 0x02;
 constexpr uint32_t kDefaultPushButton = 0x01, kStaticCenter = 0x01, kStaticRight = 0x02;
 
@@ -234,14 +235,18 @@ void Toolbar(cairo_t* cr, const WindowView& w, const Value& s) {
     }
     std::string text = Shown(button["text"].text);
     int64_t image = button["image"].Int(-1);
-    double textTop = content.t;
+    Box label{content.l + 2, content.t, content.r - 2, content.b - 1};
     if (strip && image >= 0 && image < strip->count) {
-      double x = std::floor(content.l + (content.w() - strip->cx) / 2);
-      double y = text.empty() ? std::floor(content.t + (content.h() - strip->cy) / 2) : content.t + 3;
+      // The picture in the middle, its text under it; with TBSTYLE_LIST at the left, the
+      // text right of it.
+      bool beside = (w.style & kListStyle) && !text.empty();
+      double x = beside ? content.l + 4 : std::floor(content.l + (content.w() - strip->cx) / 2);
+      double y = text.empty() || beside ? std::floor(content.t + (content.h() - strip->cy) / 2) : content.t + 3;
       Picture(cr, *strip, static_cast<int>(image), x, y, enabled ? 1 : 0.35);
-      textTop = y + strip->cy + 1;
+      if (beside) label.l = x + strip->cx + 2;
+      else label.t = y + strip->cy + 1;
     }
-    Text(cr, text, {content.l + 2, textTop, content.r - 2, content.b - 1}, ink, Align::kCenter);
+    Text(cr, text, label, ink, (w.style & kListStyle) ? Align::kLeft : Align::kCenter);
   }
 }
 

@@ -262,9 +262,9 @@ std::vector<int> SelectedRows(HWND list) {
   return out;
 }
 
-// A person selects rows of another process's list with zel-desktop: the clicks go through
-// that process's queue and the list selects as it does for any click.
-TEST_F(Seeing, ToolSelectsRowsOfAnotherProcesssList) {
+// A person selects rows of another process's list and items of its tree with zel-desktop:
+// the clicks go through that process's queue and the controls select as for any click.
+TEST_F(Seeing, ToolSelectsRowsAndItemsOfAnotherProcess) {
   Child child = Child::Start([&](int, int out) {
     HWND top = CreateWindowExW(0, kClass, u"Mail", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
                                nullptr, nullptr);
@@ -277,11 +277,22 @@ TEST_F(Seeing, ToolSelectsRowsOfAnotherProcesssList) {
       LVITEMW item{LVIF_TEXT, i, 0, 0, 0, text.data()};
       SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
     }
+    HWND tree = CreateWindowExW(0, WC_TREEVIEWW, nullptr, WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS, 10, 220, 300, 70,
+                                top, nullptr, nullptr, nullptr);
+    TVINSERTSTRUCTW insert{TVI_ROOT, TVI_LAST};
+    insert.item.mask = TVIF_TEXT;
+    insert.item.pszText = const_cast<LPWSTR>(u"Inbox");
+    insert.hParent = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+    insert.item.pszText = const_cast<LPWSTR>(u"Spam");
+    SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert));
+    SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(insert.hParent));
     Child::Write(out, list);
+    Child::Write(out, tree);
     return Pump();
   });
-  HWND list = nullptr;
+  HWND list = nullptr, tree = nullptr;
   ASSERT_TRUE(Child::Read(child.fromChild, list));
+  ASSERT_TRUE(Child::Read(child.fromChild, tree));
   auto select = [&](std::vector<std::string> args) {
     args.insert(args.begin(), {"select", "ZelTestWindow"});
     auto run = zel::testing::Run(zel::testing::BinPath("zel-desktop"), args);
@@ -295,6 +306,16 @@ TEST_F(Seeing, ToolSelectsRowsOfAnotherProcesssList) {
   auto missing = zel::testing::Run(zel::testing::BinPath("zel-desktop"), {"select", "ZelTestWindow", "9"});
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_EQ(missing.err, "zel-desktop: no list with such rows there\n");
+
+  for (const char* text : {"Spam", "Inbox"}) {
+    auto run = zel::testing::Run(zel::testing::BinPath("zel-desktop"), {"select-item", "ZelTestWindow", text});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    auto state = zel::json::Parse("{" + ControlState(tree).value_or("") + "}");
+    ASSERT_TRUE(state);
+    EXPECT_EQ((*state)["caret"].text, text);
+  }
+  missing = zel::testing::Run(zel::testing::BinPath("zel-desktop"), {"select-item", "ZelTestWindow", "Drafts"});
+  EXPECT_EQ(missing.err, "zel-desktop: no tree item \"Drafts\"\n");
   child.Kill();
 }
 

@@ -364,6 +364,65 @@ void Label(cairo_t* cr, const WindowView& w, const Value& s) {
   }
 }
 
+// The Customize Toolbar dialog: the available buttons at the left, the toolbar's own at
+// the right, each list's selection (the active list's highlighted), and between them the
+// dialog's buttons (drawn with the open box that carries them, CustomizeButtons).
+struct CustomizeLayout {
+  Box available, buttons, current;
+};
+
+CustomizeLayout LayoutOf(const WindowView& w) {
+  Box area = BoxOf(w.rect);
+  double width = std::max(60.0, (area.w() - 20 - 100) / 2);
+  return {{area.l + 10, area.t + 26, area.l + 10 + width, area.b - 10},
+          {area.l + 18 + width, area.t + 26, area.r - 18 - width, area.b - 10},
+          {area.r - 10 - width, area.t + 26, area.r - 10, area.b - 10}};
+}
+
+void CustomizeList(cairo_t* cr, const Box& box, const std::string& title, const Value& entries, int64_t selection,
+                   bool active) {
+  constexpr double kEntry = 20;
+  Text(cr, title, {box.l, box.t - 20, box.r, box.t - 2}, kBlack);
+  Fill(cr, box, kWhite);
+  cairo_save(cr);
+  cairo_rectangle(cr, box.l, box.t, box.w(), box.h());
+  cairo_clip(cr);
+  double y = box.t + 1;
+  for (size_t i = 0; i < entries.items.size(); ++i, y += kEntry) {
+    bool selected = static_cast<int64_t>(i) == selection;
+    Box row{box.l + 1, y, box.r - 1, y + kEntry};
+    if (selected) Fill(cr, row, active ? kHighlight : 0xd9d9d9);
+    std::string text = entries[i]["text"].text;
+    if (entries[i]["command"].Int() == 0 && text.empty()) text = i + 1 == entries.items.size() ? "" : "Separator";
+    Text(cr, text, {row.l + 6, row.t, row.r - 2, row.b}, selected && active ? kWhite : kBlack);
+  }
+  cairo_restore(cr);
+  Outline(cr, box, kBorder);
+}
+
+void Customize(cairo_t* cr, const WindowView& w, const Value& s) {
+  CustomizeLayout layout = LayoutOf(w);
+  bool current = s["active"].text == "current";
+  CustomizeList(cr, layout.available, "Available toolbar buttons:", s["available"], s["availableSelection"].Int(-1),
+                !current);
+  CustomizeList(cr, layout.current, "Current toolbar buttons:", s["current"], s["currentSelection"].Int(-1), current);
+}
+
+void PushButtonFace(cairo_t* cr, const Box& box, const std::string& text, bool enabled) {
+  Fill(cr, box, 0xe1e1e1);
+  Outline(cr, box, 0xadadad);
+  Text(cr, Shown(text), {box.l + 2, box.t, box.r - 2, box.b}, enabled ? kBlack : kGrayText, Align::kCenter);
+}
+
+void CustomizeButtons(cairo_t* cr, const WindowView& w, const ModalView& m) {
+  Box column = LayoutOf(w).buttons;
+  double y = column.t;
+  for (const auto& item : m.items) {
+    PushButtonFace(cr, {column.l, y, column.r, y + 23}, ToUtf8(item.text), item.enabled);
+    y += 29;
+  }
+}
+
 // ---- windows ----
 
 bool Captioned(const WindowView& w) { return !(w.style & WS_CHILD) && (w.style & WS_CAPTION) == WS_CAPTION; }
@@ -406,6 +465,7 @@ void Window(cairo_t* cr, const WindowView& w) {
     else if (kind == "progress") Progress(cr, w, *state);
     else if (kind == "button") PushButton(cr, w, *state);
     else if (kind == "static") Label(cr, w, *state);
+    else if (kind == "customize") Customize(cr, w, *state);
   }
   // Children over their parent, the lowest first.
   cairo_save(cr);
@@ -493,14 +553,21 @@ void DrawBox(cairo_t* cr, const ModalView& m, const DesktopView& view, const Box
   for (const auto& item : m.items) {
     Box button{x, box.b - kBand + (kBand - kButtonHeight) / 2, x + kButtonWidth, 0};
     button.b = button.t + kButtonHeight;
-    Fill(cr, button, 0xe1e1e1);
-    Outline(cr, button, 0xadadad);
-    Text(cr, Shown(ToUtf8(item.text)), button, kBlack, Align::kCenter);
+    PushButtonFace(cr, button, ToUtf8(item.text), item.enabled);
     x += kButtonWidth + 8;
   }
 }
 
 bool Within(const std::vector<WindowView>& windows, HWND hwnd) { return FindView(windows, hwnd) != nullptr; }
+
+// The visible customisation dialog with that caption, if one is open.
+const WindowView* CustomizeDialog(const std::vector<WindowView>& windows, const std::u16string& caption) {
+  for (const WindowView& w : windows) {
+    if (!w.visible || w.text != caption || !w.state) continue;
+    if (auto state = json::Parse("{" + *w.state + "}"); state && (*state)["kind"].text == "customize") return &w;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -526,6 +593,12 @@ void Snapshot(const DesktopView& view, HWND only, int screenWidth, int screenHei
   // The open menus and boxes over everything, the latest on top; a window's own picture
   // shows those it owns.
   for (auto m = view.modals.rbegin(); m != view.modals.rend(); ++m) {
+    // A dialog that waits as a box does is drawn as itself, with the box's buttons.
+    const WindowView* dialog = m->menu ? nullptr : CustomizeDialog(view.windows, m->caption);
+    if (dialog) {
+      if (!window || Within({*window}, dialog->hwnd)) CustomizeButtons(cr, *dialog, *m);
+      continue;
+    }
     if (window && !Within({*window}, m->owner)) continue;
     if (m->menu) Menu(cr, *m);
     else DrawBox(cr, *m, view, screen);

@@ -8,7 +8,6 @@
 #include "zel/text.h"
 
 namespace zel::desktop {
-namespace {
 
 const WindowView* FindView(const std::vector<WindowView>& windows, HWND hwnd) {
   for (const WindowView& w : windows) {
@@ -17,6 +16,8 @@ const WindowView* FindView(const std::vector<WindowView>& windows, HWND hwnd) {
   }
   return nullptr;
 }
+
+namespace {
 
 // Where to aim in a part's rectangle ([l,t,r,b] in the control's client area): `x` of the
 // part's visible width (0.5: the middle) and the middle row; nothing when it is not shown.

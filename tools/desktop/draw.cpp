@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -16,6 +17,7 @@ namespace zel::picture {
 namespace {
 
 using desktop::DesktopView;
+using desktop::FindView;
 using desktop::ModalView;
 using desktop::WindowView;
 using json::Value;
@@ -260,12 +262,18 @@ std::vector<double> Columns(const Value& s, const Box& area) {
   return edges;
 }
 
-void List(cairo_t* cr, const WindowView& w, const Value& s) {
-  Box area = BoxOf(w.rect);
+// A white control with a border (a list, a tree): what `inside` draws stays inside it.
+void WhiteControl(cairo_t* cr, const Box& area, const std::function<void()>& inside) {
   Fill(cr, area, kWhite);
   cairo_save(cr);
   cairo_rectangle(cr, area.l, area.t, area.w(), area.h());
   cairo_clip(cr);
+  inside();
+  cairo_restore(cr);
+  Outline(cr, area, kBorder);
+}
+
+void ListInside(cairo_t* cr, const WindowView& w, const Value& s, const Box& area) {
   std::vector<double> edges = Columns(s, area);
   const Value& rows = s["rows"];
   // The header fills the band above the first row.
@@ -286,8 +294,11 @@ void List(cairo_t* cr, const WindowView& w, const Value& s) {
     for (size_t i = 0; i < row["texts"].items.size() && i + 1 < edges.size(); ++i)
       Text(cr, row["texts"][i].text, {edges[i] + 6, box->t, edges[i + 1] - 2, box->b}, selected ? kWhite : kBlack);
   }
-  cairo_restore(cr);
-  Outline(cr, area, kBorder);
+}
+
+void List(cairo_t* cr, const WindowView& w, const Value& s) {
+  Box area = BoxOf(w.rect);
+  WhiteControl(cr, area, [&] { ListInside(cr, w, s, area); });
 }
 
 void TreeItems(cairo_t* cr, const WindowView& w, const Value& items) {
@@ -310,14 +321,7 @@ void TreeItems(cairo_t* cr, const WindowView& w, const Value& items) {
 }
 
 void Tree(cairo_t* cr, const WindowView& w, const Value& s) {
-  Box area = BoxOf(w.rect);
-  Fill(cr, area, kWhite);
-  cairo_save(cr);
-  cairo_rectangle(cr, area.l, area.t, area.w(), area.h());
-  cairo_clip(cr);
-  TreeItems(cr, w, s["items"]);
-  cairo_restore(cr);
-  Outline(cr, area, kBorder);
+  WhiteControl(cr, BoxOf(w.rect), [&] { TreeItems(cr, w, s["items"]); });
 }
 
 void Progress(cairo_t* cr, const WindowView& w, const Value& s) {
@@ -383,21 +387,17 @@ void CustomizeList(cairo_t* cr, const Box& box, const std::string& title, const 
                    bool active) {
   constexpr double kEntry = 20;
   Text(cr, title, {box.l, box.t - 20, box.r, box.t - 2}, kBlack);
-  Fill(cr, box, kWhite);
-  cairo_save(cr);
-  cairo_rectangle(cr, box.l, box.t, box.w(), box.h());
-  cairo_clip(cr);
-  double y = box.t + 1;
-  for (size_t i = 0; i < entries.items.size(); ++i, y += kEntry) {
-    bool selected = static_cast<int64_t>(i) == selection;
-    Box row{box.l + 1, y, box.r - 1, y + kEntry};
-    if (selected) Fill(cr, row, active ? kHighlight : 0xd9d9d9);
-    std::string text = entries[i]["text"].text;
-    if (entries[i]["command"].Int() == 0 && text.empty()) text = i + 1 == entries.items.size() ? "" : "Separator";
-    Text(cr, text, {row.l + 6, row.t, row.r - 2, row.b}, selected && active ? kWhite : kBlack);
-  }
-  cairo_restore(cr);
-  Outline(cr, box, kBorder);
+  WhiteControl(cr, box, [&] {
+    double y = box.t + 1;
+    for (size_t i = 0; i < entries.items.size(); ++i, y += kEntry) {
+      bool selected = static_cast<int64_t>(i) == selection;
+      Box row{box.l + 1, y, box.r - 1, y + kEntry};
+      if (selected) Fill(cr, row, active ? kHighlight : 0xd9d9d9);
+      std::string text = entries[i]["text"].text;
+      if (entries[i]["command"].Int() == 0 && text.empty()) text = i + 1 == entries.items.size() ? "" : "Separator";
+      Text(cr, text, {row.l + 6, row.t, row.r - 2, row.b}, selected && active ? kWhite : kBlack);
+    }
+  });
 }
 
 void Customize(cairo_t* cr, const WindowView& w, const Value& s) {
@@ -510,14 +510,6 @@ void Menu(cairo_t* cr, const ModalView& m) {
     Text(cr, keys, {box.l + 28, y, box.r - 12, y + kItem}, ink, Align::kRight);
     y += kItem;
   }
-}
-
-const WindowView* FindView(const std::vector<WindowView>& windows, HWND hwnd) {
-  for (const WindowView& w : windows) {
-    if (w.hwnd == hwnd) return &w;
-    if (const WindowView* found = FindView(w.children, hwnd)) return found;
-  }
-  return nullptr;
 }
 
 void DrawBox(cairo_t* cr, const ModalView& m, const DesktopView& view, const Box& screen) {

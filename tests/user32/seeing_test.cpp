@@ -100,22 +100,22 @@ TEST_F(Seeing, AThreadThatDoesNotAnswerCostsOneTimeOut) {
   RegisterStateWriter(TestWriter);
   StateOfTestWindows() = "\"kind\":\"static\"";
   Child child = Child::Start([&](int in, int out) {
-    HWND a = Make(u"a"), b = Make(u"b");
-    Child::Write(out, a);
-    Child::Write(out, b);
+    Make(u"a"), Make(u"b"), Make(u"c");
+    Child::Write(out, 'm');
     Child::Read(in);  // never looks at its messages
     return 0;
   });
-  HWND a = nullptr, b = nullptr;
-  ASSERT_TRUE(Child::Read(child.fromChild, a));
-  ASSERT_TRUE(Child::Read(child.fromChild, b));
+  ASSERT_EQ(Child::Read(child.fromChild), 'm');
   auto start = Clock::now();
   std::vector<WindowView> windows = Look().windows;
+  ASSERT_EQ(windows.size(), 3u);
   AskStates(windows, 300);
   auto took = Clock::now() - start;
   EXPECT_GE(took, std::chrono::milliseconds(300));
-  EXPECT_LT(took, std::chrono::milliseconds(550));
+  EXPECT_LT(took, std::chrono::milliseconds(800));
   for (const WindowView& w : windows) EXPECT_FALSE(w.state);
+  // The hands give up on it as the eyes do.
+  EXPECT_EQ(Press(windows[0].hwnd, 1, false), InputResult::kNoAnswer);
   child.Kill();
 }
 

@@ -32,6 +32,7 @@
 #include <memory>
 
 #include "comctl32/toolbar.h"
+#include "user32/controls.h"
 #include "user32/desktop.h"
 #include "user32/modal.h"
 #include "zel/text.h"
@@ -347,7 +348,7 @@ HWND MakeDialog(HWND owner) {
 
 void AppendEntry(std::string& json, int command, std::u16string_view text, int image) {
   json += "{\"command\":" + std::to_string(command) + ",\"text\":";
-  AppendJsonString(json, text);
+  zel::desktop::AppendJsonText(json, text);
   json += ",\"image\":" + std::to_string(image) + "}";
 }
 

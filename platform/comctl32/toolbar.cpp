@@ -35,13 +35,11 @@
 #include "comctl32/toolbar.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <unordered_map>
 
 #include "comctl32/imagelist.h"
 #include "user32/classes.h"
+#include "user32/controls.h"
 #include "zel/controlstate.h"
 #include "zel/text.h"
 
@@ -55,12 +53,8 @@ constexpr int kArrowWidth = 14;  // the drop-down arrow at a button's right end
 constexpr int kSeparatorWidth = 8;
 constexpr size_t kMaxButtons = 4096;
 
-struct Toolbars {
-  std::mutex lock;
-  std::unordered_map<HWND, std::shared_ptr<Toolbar>> all;
-};
-Toolbars& toolbars() {
-  static Toolbars* t = new Toolbars;  // never destroyed: windows may outlive static destruction
+zel::desktop::ControlTable<Toolbar>& toolbars() {
+  static auto* t = new zel::desktop::ControlTable<Toolbar>;  // never destroyed: windows may outlive it
   return *t;
 }
 
@@ -167,9 +161,8 @@ std::u16string FromAnsi(const char* text) {
   return out;
 }
 
-// Copies text into a caller's buffer of `size` characters, cut to fit, terminated.
-template <class Ch>
-void CopyOut(std::basic_string_view<Ch> text, Ch* to, int size) {
+// Copies ANSI text into a caller's buffer of `size` characters, cut to fit, terminated.
+void CopyAnsiOut(std::string_view text, char* to, int size) {
   if (!to || size <= 0) return;
   size_t n = std::min<size_t>(text.size(), static_cast<size_t>(size - 1));
   std::copy_n(text.data(), n, to);
@@ -318,9 +311,9 @@ LRESULT GetButtonInfo(Toolbar& tb, WPARAM which, Info* info) {
   if (info->dwMask & TBIF_TEXT) {
     std::u16string text = TextOf(tb, b);
     if constexpr (sizeof(Ch) == 1)
-      CopyOut<char>(ToAnsi(text), info->pszText, info->cchText);
+      CopyAnsiOut(ToAnsi(text), info->pszText, info->cchText);
     else
-      CopyOut<char16_t>(text, info->pszText, info->cchText);
+      zel::desktop::CopyTextOut(text, info->pszText, info->cchText);
   }
   return index;
 }
@@ -351,25 +344,12 @@ LRESULT IsStateBit(Toolbar& tb, WPARAM command, BYTE bit) {
 }
 
 LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto tb = toolbars().Track(hwnd, message);
+  if (!tb) return DefWindowProcW(hwnd, message, wParam, lParam);
   if (message == WM_NCCREATE) {
-    auto tb = std::make_shared<Toolbar>();
     tb->hwnd = hwnd;
     tb->parent = reinterpret_cast<CREATESTRUCTW*>(lParam)->hwndParent;
-    {
-      Toolbars& t = toolbars();
-      std::lock_guard guard(t.lock);
-      t.all[hwnd] = tb;
-    }
-    return DefWindowProcW(hwnd, message, wParam, lParam);
   }
-  if (message == WM_NCDESTROY) {
-    Toolbars& t = toolbars();
-    std::lock_guard guard(t.lock);
-    t.all.erase(hwnd);
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-  }
-  auto tb = FindToolbar(hwnd);
-  if (!tb) return DefWindowProcW(hwnd, message, wParam, lParam);
   POINT point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
   switch (message) {
     case WM_CREATE:
@@ -525,11 +505,6 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-void AppendRect(std::string& json, const RECT& r) {
-  json += "[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-          std::to_string(r.bottom) + "]";
-}
-
 bool WriteToolbarState(HWND hwnd, std::string& json) {
   if (WriteCustomizeState(hwnd, json)) return true;
   auto tb = FindToolbar(hwnd);
@@ -541,9 +516,9 @@ bool WriteToolbarState(HWND hwnd, std::string& json) {
     json += i ? ",{" : "{";
     json += "\"index\":" + std::to_string(i) + ",\"command\":" + std::to_string(b.command) +
             ",\"state\":" + std::to_string(b.state) + ",\"style\":" + std::to_string(b.style) + ",\"text\":";
-    AppendJsonString(json, TextOf(*tb, b));
+    zel::desktop::AppendJsonText(json, TextOf(*tb, b));
     json += ",\"image\":" + std::to_string(b.image) + ",\"rect\":";
-    AppendRect(json, b.rect);
+    zel::desktop::AppendJsonRect(json, b.rect);
     json += "}";
   }
   json += "],\"extendedStyle\":" + std::to_string(tb->extendedStyle);
@@ -552,7 +527,7 @@ bool WriteToolbarState(HWND hwnd, std::string& json) {
   json += ",\"tip\":";
   if (tb->tipCommand >= 0) {
     json += "{\"command\":" + std::to_string(tb->tipCommand) + ",\"text\":";
-    AppendJsonString(json, tb->tip);
+    zel::desktop::AppendJsonText(json, tb->tip);
     json += "}";
   } else {
     json += "null";
@@ -562,11 +537,7 @@ bool WriteToolbarState(HWND hwnd, std::string& json) {
 }
 
 void RegisterToolbarClass() {
-  WNDCLASSEXW wc{sizeof wc};
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = ToolbarProc;
-  wc.lpszClassName = TOOLBARCLASSNAMEW;
-  RegisterClassExW(&wc);
+  zel::desktop::RegisterControlClass(TOOLBARCLASSNAMEW, ToolbarProc, CS_DBLCLKS);
   zel::desktop::RegisterStateWriter(&WriteToolbarState);
 }
 
@@ -574,20 +545,9 @@ zel::desktop::SystemClassRegistrar registrar(&RegisterToolbarClass);
 
 }  // namespace
 
-std::shared_ptr<Toolbar> FindToolbar(HWND hwnd) {
-  Toolbars& t = toolbars();
-  std::lock_guard guard(t.lock);
-  auto it = t.all.find(hwnd);
-  return it == t.all.end() ? nullptr : it->second;
-}
+std::shared_ptr<Toolbar> FindToolbar(HWND hwnd) { return toolbars().Find(hwnd); }
 
-LRESULT Notify(Toolbar& toolbar, UINT code, NMHDR& hdr) {
-  hdr.hwndFrom = toolbar.hwnd;
-  hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(toolbar.hwnd));
-  hdr.code = code;
-  HWND parent = toolbar.parent;
-  return parent ? SendMessageW(parent, WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr)) : 0;
-}
+LRESULT Notify(Toolbar& toolbar, UINT code, NMHDR& hdr) { return zel::desktop::NotifyParent(toolbar.hwnd, hdr, code); }
 
 TBBUTTON ToTbButton(const ToolbarButton& b) {
   TBBUTTON out{};
@@ -653,27 +613,5 @@ std::u16string TextOf(const Toolbar& tb, const ToolbarButton& b) {
   return {};
 }
 
-void AppendJsonString(std::string& json, std::u16string_view text) {
-  std::string utf8 = ToUtf8(text);
-  json += '"';
-  for (char c : utf8) {
-    switch (c) {
-      case '"': json += "\\\""; break;
-      case '\\': json += "\\\\"; break;
-      case '\n': json += "\\n"; break;
-      case '\r': json += "\\r"; break;
-      case '\t': json += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-          json += escaped;
-        } else {
-          json += c;
-        }
-    }
-  }
-  json += '"';
-}
 
 }  // namespace zel::comctl

@@ -59,7 +59,4 @@ void Customize(HWND toolbar);
 // The dialog's state for the desktop's tools, when `hwnd` is an open dialog.
 bool WriteCustomizeState(HWND hwnd, std::string& json);
 
-// Appends a JSON string (quoted, escaped) of the text.
-void AppendJsonString(std::string& json, std::u16string_view text);
-
 }  // namespace zel::comctl

@@ -142,6 +142,22 @@ bool RectIs(const RECT& r, LONG l, LONG t, LONG rt, LONG b) {
   return r.left == l && r.top == t && r.right == rt && r.bottom == b;
 }
 
+TEST_F(ToolbarTest, ClassesExistWithoutInitialisationAndTheModuleExportsIt) {
+  WNDCLASSEXW wc{sizeof wc};
+  EXPECT_TRUE(GetClassInfoExW(nullptr, TOOLBARCLASSNAMEW, &wc));
+  INITCOMMONCONTROLSEX init{sizeof init, ICC_BAR_CLASSES};
+  EXPECT_TRUE(InitCommonControlsEx(&init));
+  init.dwSize = 4;
+  EXPECT_FALSE(InitCommonControlsEx(&init));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+
+  HMODULE comctl32 = LoadLibraryW(u"comctl32.dll");
+  ASSERT_NE(comctl32, nullptr);
+  EXPECT_EQ(GetProcAddress(comctl32, "InitCommonControlsEx"), reinterpret_cast<FARPROC>(&InitCommonControlsEx));
+  EXPECT_EQ(GetProcAddress(comctl32, "ImageList_AddMasked"), reinterpret_cast<FARPROC>(&ImageList_AddMasked));
+  FreeLibrary(comctl32);
+}
+
 TEST_F(ToolbarTest, ButtonsAreAddedInsertedFoundAndDeleted) {
   HWND tb = Make(0, {Button(101), Separator(), Button(102, BTNS_BUTTON, u"Open")});
   TBBUTTON print = Button(103);
@@ -192,6 +208,17 @@ TEST_F(ToolbarTest, ButtonsAreAddedInsertedFoundAndDeleted) {
   ASSERT_TRUE(SendMessageW(tb, TB_DELETEBUTTON, 0, 0));
   EXPECT_FALSE(SendMessageW(tb, TB_DELETEBUTTON, 3, 0));
   EXPECT_EQ(Commands(tb), (std::vector<int>{103, 0, 102}));
+
+  // A text may be an index into the toolbar's own strings.
+  EXPECT_EQ(SendMessageW(tb, TB_ADDSTRINGW, 0, reinterpret_cast<LPARAM>(u"Reply\0Forward\0")), 0);
+  TBBUTTON forward = Button(105);
+  forward.iString = 1;
+  SendMessageW(tb, TB_INSERTBUTTONW, 0, reinterpret_cast<LPARAM>(&forward));
+  info = TBBUTTONINFOW{sizeof info, TBIF_TEXT};
+  info.pszText = text;
+  info.cchText = 8;
+  EXPECT_EQ(SendMessageW(tb, TB_GETBUTTONINFOW, 105, reinterpret_cast<LPARAM>(&info)), 0);
+  EXPECT_EQ(std::u16string(text), u"Forward");
 }
 
 TEST_F(ToolbarTest, LayoutFollowsPicturesTextAndArrows) {
@@ -377,8 +404,9 @@ TEST_F(ToolbarTest, PersonMovesAddsRemovesAndResetsInTheCustomizeDialog) {
   gAnswer = [&](UINT code, LPARAM lParam) -> LRESULT {
     switch (code) {
       case TBN_QUERYINSERT:
-      case TBN_QUERYDELETE:
         return TRUE;
+      case TBN_QUERYDELETE:  // New stays
+        return reinterpret_cast<NMTOOLBARW*>(lParam)->tbButton.idCommand != 101;
       case TBN_GETBUTTONINFOW: {
         auto* nm = reinterpret_cast<NMTOOLBARW*>(lParam);
         if (nm->iItem < 0 || nm->iItem >= 4) return FALSE;
@@ -433,6 +461,8 @@ TEST_F(ToolbarTest, PersonMovesAddsRemovesAndResetsInTheCustomizeDialog) {
     auto text = [&](const zel::desktop::DesktopView& v) {
       return v.modals.empty() ? std::string() : zel::ToUtf8(v.modals.front().text);
     };
+    // Removing New is refused by the parent.
+    key(VK_DELETE);
     // Move Print up before Open: select it (the third) and Ctrl+Up.
     key(VK_DOWN);
     key(VK_DOWN);
@@ -466,7 +496,8 @@ TEST_F(ToolbarTest, PersonMovesAddsRemovesAndResetsInTheCustomizeDialog) {
   for (int i = 0; i <= 3; ++i) expected.push_back({WM_NOTIFY, TBN_QUERYINSERT, i});
   for (int i = 0; i < 3; ++i) expected.push_back({WM_NOTIFY, TBN_QUERYDELETE, i});
   for (int i = 0; i <= 4; ++i) expected.push_back({WM_NOTIFY, TBN_GETBUTTONINFOW, i});
-  expected.insert(expected.end(), {{WM_NOTIFY, TBN_TOOLBARCHANGE, -1},
+  expected.insert(expected.end(), {{WM_NOTIFY, TBN_QUERYDELETE, 0},
+                                   {WM_NOTIFY, TBN_TOOLBARCHANGE, -1},
                                    {WM_NOTIFY, TBN_QUERYINSERT, 1},
                                    {WM_NOTIFY, TBN_TOOLBARCHANGE, -1},
                                    {WM_NOTIFY, TBN_QUERYDELETE, 3},

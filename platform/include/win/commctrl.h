@@ -33,15 +33,6 @@ BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce);
 #define CCS_NODIVIDER 0x00000040L
 #define CCS_VERT 0x00000080L
 
-// How a parent wants its notifications (WM_NOTIFYFORMAT, asked when a control is made).
-#ifndef WM_NOTIFYFORMAT
-#define WM_NOTIFYFORMAT 0x0055
-#endif
-#define NFR_ANSI 1
-#define NFR_UNICODE 2
-#define NF_QUERY 3
-#define NF_REQUERY 4
-
 // ---- image lists -------------------------------------------------------------------
 
 // A list of same-sized pictures; each keeps its own pixels with their transparency.

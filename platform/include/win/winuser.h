@@ -356,6 +356,7 @@ LRESULT WINAPI CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARA
 #define WM_WINDOWPOSCHANGED 0x0047
 #define WM_COPYDATA 0x004A
 #define WM_NOTIFY 0x004E
+#define WM_NOTIFYFORMAT 0x0055
 #define WM_STYLECHANGING 0x007C
 #define WM_STYLECHANGED 0x007D
 #define WM_NCCREATE 0x0081
@@ -390,6 +391,13 @@ typedef struct tagMSG {
   DWORD time;
   POINT pt;
 } MSG, *PMSG, *LPMSG;
+
+// WM_NOTIFYFORMAT: a control asks its parent (NF_QUERY) whether it wants ANSI or Unicode
+// notifications.
+#define NFR_ANSI 1
+#define NFR_UNICODE 2
+#define NF_QUERY 3
+#define NF_REQUERY 4
 
 typedef struct tagNMHDR {
   HWND hwndFrom;

@@ -296,6 +296,7 @@ int Snapshot(const zel::tool::Args& args) {
   HWND only = args.positional().size() == 3 ? Resolve(args.positional()[2]) : nullptr;
   zel::picture::Snapshot(Look(true), only, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
                          args.positional()[1]);
+  zel::picture::LetGoOfFonts();
   return 0;
 }
 

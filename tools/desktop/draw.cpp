@@ -1,6 +1,7 @@
 #include "draw.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -599,6 +600,11 @@ void Snapshot(const DesktopView& view, HWND only, int screenWidth, int screenHei
   cairo_surface_flush(surface.get());
   if (cairo_surface_write_to_png(surface.get(), path.c_str()) != CAIRO_STATUS_SUCCESS)
     throw std::runtime_error("cannot write " + path);
+}
+
+void LetGoOfFonts() {
+  cairo_debug_reset_static_data();
+  FcFini();
 }
 
 }  // namespace zel::picture

@@ -57,10 +57,21 @@ int Pump() {
   return 0;
 }
 
+// A child process that goes with the test, however the test ends (a child that pumps
+// messages would otherwise outlive a failed assertion).
+struct Owned {
+  Child child;
+  ~Owned() { Kill(); }
+  void Kill() {
+    if (child.pid > 0) child.Kill();
+    child.pid = -1;
+  }
+};
+
 TEST_F(Seeing, StateComesFromTheOwnerThreadOfAnotherProcess) {
   RegisterStateWriter(TestWriter);
   StateOfTestWindows() = BigList(5000);
-  Child child = Child::Start([&](int, int out) {
+  Owned owned{Child::Start([&](int, int out) {
     HWND control = Make(u"control");
     // A subclassed control answers too: the question never reaches a procedure.
     SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Deaf));
@@ -72,7 +83,8 @@ TEST_F(Seeing, StateComesFromTheOwnerThreadOfAnotherProcess) {
     Child::Write(out, control);
     Child::Write(out, plain);
     return Pump();
-  });
+  })};
+  Child& child = owned.child;
   HWND control = nullptr, plain = nullptr;
   ASSERT_TRUE(Child::Read(child.fromChild, control));
   ASSERT_TRUE(Child::Read(child.fromChild, plain));
@@ -92,19 +104,20 @@ TEST_F(Seeing, StateComesFromTheOwnerThreadOfAnotherProcess) {
     if (w.hwnd == control) {
       EXPECT_EQ(w.state, StateOfTestWindows());
     }
-  child.Kill();
+  owned.Kill();
   EXPECT_FALSE(ControlState(control));
 }
 
 TEST_F(Seeing, AThreadThatDoesNotAnswerCostsOneTimeOut) {
   RegisterStateWriter(TestWriter);
   StateOfTestWindows() = "\"kind\":\"static\"";
-  Child child = Child::Start([&](int in, int out) {
+  Owned owned{Child::Start([&](int in, int out) {
     Make(u"a"), Make(u"b"), Make(u"c");
     Child::Write(out, 'm');
     Child::Read(in);  // never looks at its messages
     return 0;
-  });
+  })};
+  Child& child = owned.child;
   ASSERT_EQ(Child::Read(child.fromChild), 'm');
   auto start = Clock::now();
   std::vector<WindowView> windows = Look().windows;
@@ -116,7 +129,6 @@ TEST_F(Seeing, AThreadThatDoesNotAnswerCostsOneTimeOut) {
   for (const WindowView& w : windows) EXPECT_FALSE(w.state);
   // The hands give up on it as the eyes do.
   EXPECT_EQ(Press(windows[0].hwnd, 1, false), InputResult::kNoAnswer);
-  child.Kill();
 }
 
 // A toolbar and a list as their states describe them; the clicks must land on the parts.
@@ -195,7 +207,7 @@ std::string Hex(HWND hwnd) {
 // A progress window of another process as zel-desktop shows it: its state in the listing
 // and the bar's filled part in the picture.
 TEST_F(Seeing, ToolShowsAnotherProcesssProgressWindow) {
-  Child child = Child::Start([&](int, int out) {
+  Owned owned{Child::Start([&](int, int out) {
     HWND top = CreateWindowExW(0, kClass, u"Sending", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 60, 300, 200, nullptr,
                                nullptr, nullptr, nullptr);
     HWND bar = CreateWindowExW(0, PROGRESS_CLASSW, u"", WS_CHILD | WS_VISIBLE, 10, 100, 200, 20, top, nullptr, nullptr,
@@ -207,7 +219,8 @@ TEST_F(Seeing, ToolShowsAnotherProcesssProgressWindow) {
                     nullptr);
     Child::Write(out, top);
     return Pump();
-  });
+  })};
+  Child& child = owned.child;
   HWND top = nullptr;
   ASSERT_TRUE(Child::Read(child.fromChild, top));
 
@@ -248,7 +261,6 @@ TEST_F(Seeing, ToolShowsAnotherProcesssProgressWindow) {
   Png desktop(path);
   EXPECT_EQ(desktop.width(), GetSystemMetrics(SM_CXSCREEN));
   EXPECT_EQ(desktop.at(50 + x0 - 1, 60 - 25 + y), 0xc80000u);
-  child.Kill();
 }
 
 // The selected rows of a list of another process, as its state says.
@@ -265,7 +277,7 @@ std::vector<int> SelectedRows(HWND list) {
 // A person selects rows of another process's list and items of its tree with zel-desktop:
 // the clicks go through that process's queue and the controls select as for any click.
 TEST_F(Seeing, ToolSelectsRowsAndItemsOfAnotherProcess) {
-  Child child = Child::Start([&](int, int out) {
+  Owned owned{Child::Start([&](int, int out) {
     HWND top = CreateWindowExW(0, kClass, u"Mail", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
                                nullptr, nullptr);
     HWND list = CreateWindowExW(0, WC_LISTVIEWW, nullptr, WS_CHILD | WS_VISIBLE | LVS_REPORT, 10, 10, 300, 200, top,
@@ -289,7 +301,8 @@ TEST_F(Seeing, ToolSelectsRowsAndItemsOfAnotherProcess) {
     Child::Write(out, list);
     Child::Write(out, tree);
     return Pump();
-  });
+  })};
+  Child& child = owned.child;
   HWND list = nullptr, tree = nullptr;
   ASSERT_TRUE(Child::Read(child.fromChild, list));
   ASSERT_TRUE(Child::Read(child.fromChild, tree));
@@ -316,7 +329,6 @@ TEST_F(Seeing, ToolSelectsRowsAndItemsOfAnotherProcess) {
   }
   missing = zel::testing::Run(zel::testing::BinPath("zel-desktop"), {"select-item", "ZelTestWindow", "Drafts"});
   EXPECT_EQ(missing.err, "zel-desktop: no tree item \"Drafts\"\n");
-  child.Kill();
 }
 
 // A 32-bit bitmap of one colour with another at its top left-hand pixel.
@@ -380,7 +392,7 @@ Child StartToolbarProcess(HWND& top, HWND& tb) {
 // the toolbar's background through, and a drop-down button shows its arrow.
 TEST_F(Seeing, SnapshotShowsToolbarPicturesWithTheirTransparency) {
   HWND top = nullptr, tb = nullptr;
-  Child child = StartToolbarProcess(top, tb);
+  Owned owned{StartToolbarProcess(top, tb)};
   auto state = zel::json::Parse("{" + ControlState(tb).value_or("") + "}");
   ASSERT_TRUE(state);
   RECT r0, r1, at;
@@ -408,14 +420,14 @@ TEST_F(Seeing, SnapshotShowsToolbarPicturesWithTheirTransparency) {
   // The drop-down arrow: dark in the middle of the button's right-hand 14 pixels.
   uint32_t arrow = png.at(x + r1.right - 7, y + (r1.top + r1.bottom) / 2);
   EXPECT_LT((arrow >> 16) + (arrow >> 8 & 0xff) + (arrow & 0xff), 3u * 0x80) << std::hex << arrow;
-  child.Kill();
 }
 
 // zel-desktop presses another process's toolbar buttons through its queue: on the body a
 // command, on the arrow the drop-down notification.
 TEST_F(Seeing, ToolPressesToolbarButtonsOfAnotherProcess) {
   HWND top = nullptr, tb = nullptr;
-  Child child = StartToolbarProcess(top, tb);
+  Owned owned{StartToolbarProcess(top, tb)};
+  Child& child = owned.child;
   struct Case {
     std::vector<std::string> args;
     int heard;
@@ -432,7 +444,6 @@ TEST_F(Seeing, ToolPressesToolbarButtonsOfAnotherProcess) {
   }
   auto missing = zel::testing::Run(zel::testing::BinPath("zel-desktop"), {"press", Hex(top), "103"});
   EXPECT_EQ(missing.err, "zel-desktop: no toolbar button with command 103\n");
-  child.Kill();
 }
 
 }  // namespace

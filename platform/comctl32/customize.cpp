@@ -157,38 +157,28 @@ void Changed(HWND toolbar) {
   }
 }
 
-// The parent's offer of button `index`; false when it has no more.
+// The parent's offer of button `index` (TBN_GETBUTTONINFOW, or TBN_GETBUTTONINFOA for an
+// ANSI parent); false when it has no more.
+template <class Info, class Ch>
+bool Offered(Toolbar& tb, UINT code, int index, Entry& entry) {
+  Ch text[kTextMax] = {};
+  Info nm{};
+  nm.iItem = index;
+  nm.pszText = text;
+  nm.cchText = kTextMax;
+  if (!Notify(tb, code, nm.hdr)) return false;
+  text[kTextMax - 1] = 0;
+  entry.button = nm.tbButton;
+  entry.text = WideText(text);
+  return true;
+}
+
 bool Offered(HWND toolbar, int index, Entry& entry) {
   auto tb = FindToolbar(toolbar);
   if (!tb) return false;
   entry = Entry{};
-  if (tb->ansiParent) {
-    char text[kTextMax] = {};
-    NMTOOLBARA nm{};
-    nm.iItem = index;
-    nm.pszText = text;
-    nm.cchText = kTextMax;
-    if (!Notify(*tb, TBN_GETBUTTONINFOA, nm.hdr)) return false;
-    text[kTextMax - 1] = 0;
-    entry.button = nm.tbButton;
-    int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    if (n > 1) {
-      entry.text.resize(static_cast<size_t>(n));
-      MultiByteToWideChar(CP_ACP, 0, text, -1, entry.text.data(), n);
-      entry.text.resize(static_cast<size_t>(n - 1));
-    }
-    return true;
-  }
-  char16_t text[kTextMax] = {};
-  NMTOOLBARW nm{};
-  nm.iItem = index;
-  nm.pszText = text;
-  nm.cchText = kTextMax;
-  if (!Notify(*tb, TBN_GETBUTTONINFOW, nm.hdr)) return false;
-  text[kTextMax - 1] = 0;
-  entry.button = nm.tbButton;
-  entry.text = text;
-  return true;
+  return tb->ansiParent ? Offered<NMTOOLBARA, char>(*tb, TBN_GETBUTTONINFOA, index, entry)
+                        : Offered<NMTOOLBARW, char16_t>(*tb, TBN_GETBUTTONINFOW, index, entry);
 }
 
 void Add(Session& s) {

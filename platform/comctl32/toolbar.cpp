@@ -150,15 +150,18 @@ int HitButton(const Toolbar& tb, POINT p) {
   return -1;
 }
 
-std::u16string FromAnsi(const char* text) {
-  std::u16string out;
-  int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  if (n > 1) {
-    out.resize(static_cast<size_t>(n));
-    MultiByteToWideChar(CP_ACP, 0, text, -1, out.data(), n);
-    out.resize(static_cast<size_t>(n - 1));
-  }
-  return out;
+// The parent's TBN_GETINFOTIPW or TBN_GETINFOTIPA answer for a button.
+template <class Info, class Ch>
+std::u16string AskTip(Toolbar& tb, UINT code, int command, LPARAM data) {
+  std::basic_string<Ch> buffer(INFOTIPSIZE, Ch{});
+  Info nm{};
+  nm.pszText = buffer.data();
+  nm.cchTextMax = INFOTIPSIZE;
+  nm.iItem = command;
+  nm.lParam = data;
+  Notify(tb, code, nm.hdr);
+  buffer.back() = 0;
+  return WideText(buffer.c_str());
 }
 
 // Copies ANSI text into a caller's buffer of `size` characters, cut to fit, terminated.
@@ -185,29 +188,11 @@ void ShowTip(HWND hwnd, int index) {
   int command = tb->buttons[index].command;
   LPARAM data = static_cast<LPARAM>(tb->buttons[index].data);
   std::u16string text;
-  if (!tb->ansiParent) {
-    std::u16string buffer(INFOTIPSIZE, u'\0');
-    NMTBGETINFOTIPW nm{};
-    nm.pszText = buffer.data();
-    nm.cchTextMax = INFOTIPSIZE;
-    nm.iItem = command;
-    nm.lParam = data;
-    Notify(*tb, TBN_GETINFOTIPW, nm.hdr);
-    buffer.back() = 0;
-    text = buffer.c_str();
-  }
+  if (!tb->ansiParent) text = AskTip<NMTBGETINFOTIPW, char16_t>(*tb, TBN_GETINFOTIPW, command, data);
   if (text.empty()) {
     tb = FindToolbar(hwnd);
     if (!tb) return;
-    std::string buffer(INFOTIPSIZE, '\0');
-    NMTBGETINFOTIPA nm{};
-    nm.pszText = buffer.data();
-    nm.cchTextMax = INFOTIPSIZE;
-    nm.iItem = command;
-    nm.lParam = data;
-    Notify(*tb, TBN_GETINFOTIPA, nm.hdr);
-    buffer.back() = 0;
-    text = FromAnsi(buffer.c_str());
+    text = AskTip<NMTBGETINFOTIPA, char>(*tb, TBN_GETINFOTIPA, command, data);
   }
   tb = FindToolbar(hwnd);
   if (!tb) return;
@@ -371,7 +356,7 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
       return 0;
     case TB_ADDBUTTONSW: {
       auto* from = reinterpret_cast<const BYTE*>(lParam);
-      if (!from || tb->buttons.size() + wParam > kMaxButtons) return FALSE;
+      if (!from || wParam > kMaxButtons - tb->buttons.size()) return FALSE;
       for (WPARAM i = 0; i < wParam; ++i) {
         TBBUTTON button;
         ReadButton(*tb, from + i * tb->buttonSize, button);
@@ -605,6 +590,19 @@ int IndexOfCommand(const Toolbar& tb, int command) {
   for (size_t i = 0; i < tb.buttons.size(); ++i)
     if (tb.buttons[i].command == command) return static_cast<int>(i);
   return -1;
+}
+
+std::u16string WideText(const char16_t* text) { return text; }
+
+std::u16string WideText(const char* text) {
+  std::u16string out;
+  int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  if (n > 1) {
+    out.resize(static_cast<size_t>(n));
+    MultiByteToWideChar(CP_ACP, 0, text, -1, out.data(), n);
+    out.resize(static_cast<size_t>(n - 1));
+  }
+  return out;
 }
 
 std::u16string TextOf(const Toolbar& tb, const ToolbarButton& b) {

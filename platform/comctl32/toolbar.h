@@ -54,6 +54,10 @@ int IndexOfCommand(const Toolbar& toolbar, int command);
 // The button's text as shown: its own string, or the TB_ADDSTRINGW string it names.
 std::u16string TextOf(const Toolbar& toolbar, const ToolbarButton& button);
 
+// A parent's answer as wide text: as it is, or from the ANSI code page.
+std::u16string WideText(const char16_t* text);
+std::u16string WideText(const char* text);
+
 // TB_CUSTOMIZE: the modal Customize Toolbar dialog.
 void Customize(HWND toolbar);
 // The dialog's state for the desktop's tools, when `hwnd` is an open dialog.

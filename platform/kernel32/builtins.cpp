@@ -3,9 +3,9 @@
 // GetProcAddress answers ERROR_PROC_NOT_FOUND, as for any missing export. Ordinals are the
 // tables' own numbering, except SHFolder.dll's, which keeps its two well-known ones.
 #include "kernel32/modules.h"
+#include "win/commctrl.h"
 #include "win/shlobj.h"
 #include "win/wintrust.h"
-#include "win/commctrl.h"
 
 #define ZEL_WEAK(fn) decltype(fn) fn __attribute__((weak));
 #define ZEL_EXPORT(fn, ordinal) {#fn, ordinal, reinterpret_cast<FARPROC>(&fn)}

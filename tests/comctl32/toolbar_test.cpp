@@ -30,6 +30,10 @@ struct Heard {
   bool operator==(const Heard&) const = default;
 };
 
+void PrintTo(const Heard& h, std::ostream* os) {
+  *os << (h.message == WM_COMMAND ? "WM_COMMAND " : "WM_NOTIFY ") << static_cast<int>(h.code) << " " << h.item;
+}
+
 std::vector<Heard> gHeard;
 std::function<LRESULT(UINT code, LPARAM lParam)> gAnswer;  // the parent's answers to WM_NOTIFY
 bool gAnsiParent = false;
@@ -359,7 +363,9 @@ TEST_F(ToolbarTest, RestingPointerAsksTheParentForTheInfoTip) {
       EXPECT_EQ(h.item, 102);
     }
     EXPECT_EQ(asked, c.asked) << c.shown;
-    if (c.unicodeTip || c.ansiTip) EXPECT_EQ(data, 1020);
+    if (c.unicodeTip || c.ansiTip) {
+      EXPECT_EQ(data, 1020);
+    }
     std::string tip = std::string("\"tip\":{\"command\":102,\"text\":\"") + c.shown + "\"}";
     EXPECT_NE(State(tb).find(tip), std::string::npos) << State(tb);
     // Off the buttons the tip goes.
@@ -436,7 +442,10 @@ TEST_F(ToolbarTest, PersonMovesAddsRemovesAndResetsInTheCustomizeDialog) {
   // A person at the desktop: waits for the dialog, then uses its keys and its buttons.
   std::string failure;
   std::thread person([&] {
-    auto fail = [&](const std::string& why) { failure = why; };
+    auto fail = [&](const std::string& why) {
+      failure = why;
+      zel::desktop::Answer(IDCANCEL);  // the dialog must not outlast the test
+    };
     auto waitFor = [&](const std::function<bool(const zel::desktop::DesktopView&)>& seen) {
       for (int i = 0; i < 1000; ++i) {
         if (seen(zel::desktop::Look())) return true;
@@ -513,6 +522,42 @@ TEST_F(ToolbarTest, PersonMovesAddsRemovesAndResetsInTheCustomizeDialog) {
   EXPECT_EQ(FindWindowW(u"#32770", u"Customize Toolbar"), nullptr);
   EXPECT_TRUE(IsWindowEnabled(parent_));
   EXPECT_TRUE(zel::desktop::Look().modals.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ToolbarTest, AnsiParentOffersButtonsInAnsi) {
+  gAnsiParent = true;
+  gAnswer = [](UINT code, LPARAM lParam) -> LRESULT {
+    if (code == TBN_QUERYINSERT || code == TBN_QUERYDELETE) return TRUE;
+    if (code != TBN_GETBUTTONINFOA) return 0;
+    auto* nm = reinterpret_cast<NMTOOLBARA*>(lParam);
+    if (nm->iItem != 0) return FALSE;
+    nm->tbButton = Button(104);
+    std::strcpy(nm->pszText, "Delete");
+    return TRUE;
+  };
+  HWND tb = Make(CCS_ADJUSTABLE, {Button(101, BTNS_BUTTON, u"New")});
+  std::string shown;
+  std::thread person([&] {
+    for (int i = 0; i < 1000 && shown.empty(); ++i) {
+      auto view = zel::desktop::Look();
+      if (!view.modals.empty()) shown = zel::ToUtf8(view.modals.front().text);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    zel::desktop::Answer(IDCANCEL);
+  });
+  SendMessageW(tb, TB_CUSTOMIZE, 0, 0);
+  person.join();
+  EXPECT_EQ(shown, "Available toolbar buttons:\n> Separator\n  Delete\nCurrent toolbar buttons: *\n> New\n  (end)\n");
+  int asked = 0;
+  for (const Heard& h : gHeard) {
+    EXPECT_NE(h.code, TBN_GETBUTTONINFOW);
+    asked += h.code == TBN_GETBUTTONINFOA;
+  }
+  EXPECT_EQ(asked, 2);
 }
 
 }  // namespace

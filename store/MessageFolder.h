@@ -110,6 +110,8 @@ class CMessageFolder {
 
   // For the tools and tests: what the object works with.
   LPCSTR GetName() const { return m_pszName; }
+  DWORD GetFolderId() const { return m_dwFolderId; }
+  INT GetType() const { return m_iType; }
   LPCWSTR GetIdsFilename() const { return m_pszIdsFile; }
   DWORD GetMessageCount() const { return m_dwMessageCount; }
   BOOL IsDirty() const { return m_bDirty; }

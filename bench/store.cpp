@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "MessageFolder.h"
+#include "store_prefix.h"
 #include "corpus.h"
 #include "win/objbase.h"
 #include "zel/prefix.h"
@@ -29,50 +30,6 @@
 namespace {
 
 DWORD kMessages = 50000;  // ZEL_BENCH_MESSAGES may ask for fewer, for a quick look
-namespace fs = std::filesystem;
-
-double Seconds(const std::function<void()>& pass) {
-  auto start = std::chrono::steady_clock::now();
-  pass();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-bool RunTool(const std::string& exe, const std::vector<std::string>& args) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    freopen("/dev/null", "w", stdout);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// The machine as the add-in finds it: the store server beside the client, and the product's
-// signed libraries that the progress window takes its frame and texts from.
-bool InstallPrefix(const std::string& buildDir) {
-  GetFileAttributesW(u"C:\\");  // makes the prefix
-  if (!RunTool(buildDir + "/bin/zel-sign", {"trust", buildDir + "/keys/signing.pub"})) return false;
-  struct {
-    const char* dll;
-    const char16_t* folder;
-  } installs[] = {{"ZelStore.dll", u"C:\\Program Files\\Outlook Express"},
-                  {"zelres.dll", u"C:\\Program Files\\Corvane\\ZEL"},
-                  {"lumoplf.dll", u"C:\\Program Files\\Common Files\\Corvane\\Orvik"}};
-  for (const auto& i : installs) {
-    auto host = zel::prefix::ToHost(i.folder);
-    if (!host) return false;
-    std::error_code ec;
-    fs::create_directories(*host, ec);
-    fs::copy_file(buildDir + "/lib/" + i.dll, *host + "/" + i.dll, fs::copy_options::overwrite_existing, ec);
-    if (ec) return false;
-  }
-  return true;
-}
 
 // Fills the Inbox with the corpus repeated up to kMessages messages. The first goes in
 // through the store (CreateStream, CommitStream); the store's commits slow down as a folder

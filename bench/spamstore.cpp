@@ -122,33 +122,20 @@ int main(int argc, char** argv) {
   }
   int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   std::string buildDir = fs::canonical("/proc/self/exe").parent_path().parent_path();
-  char tmpl[] = "/tmp/zel-bench-spamstore-XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  setenv("ZEL_PREFIX", tmpl, 1);
-  struct Cleanup {
-    std::string dir;
-    ~Cleanup() {
-      std::error_code ec;
-      fs::remove_all(dir, ec);
-    }
-  } cleanup{tmpl};
+  TempPrefix prefix("spamstore");
+  if (prefix.dir.empty()) return 1;
   if (!InstallPrefix(buildDir, {{"ZELSet.dll", u"C:\\Program Files\\Corvane\\ZEL"}})) {
     std::fprintf(stderr, "bench-spamstore: the prefix could not be set up\n");
     return 1;
   }
 
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   IStoreNamespace* store = nullptr;
   IStoreFolder* inbox = nullptr;
-  if (CoCreateInstance(CLSID_StoreNamespace, nullptr, CLSCTX_INPROC_SERVER, IID_IStoreNamespace, (void**)&store) !=
-          S_OK ||
-      store->Initialize(nullptr, 0) != S_OK || store->OpenSpecialFolder(FOLDER_INBOX, 0, &inbox) != S_OK) {
+  std::string db;
+  if (!OpenStore(&store, &inbox, &db)) {
     std::fprintf(stderr, "bench-spamstore: the store does not open\n");
     return 1;
   }
-  char directory[MAX_PATH] = {};
-  store->GetDirectory(directory, sizeof directory);
-  std::string db = zel::prefix::ToHost(zel::ToUtf16(directory)).value_or("") + "/mailstore.db";
 
   // Corpus messages with identities of their own, each stored through the store.
   const auto& corpus = zel::corpus::Messages();

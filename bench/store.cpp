@@ -138,27 +138,17 @@ int main(int argc, char** argv) {
   int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   if (const char* n = std::getenv("ZEL_BENCH_MESSAGES")) kMessages = std::max(1, std::atoi(n));
   std::string buildDir = fs::canonical("/proc/self/exe").parent_path().parent_path();
-  char tmpl[] = "/tmp/zel-bench-store-XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  setenv("ZEL_PREFIX", tmpl, 1);
-  struct Cleanup {
-    std::string dir;
-    ~Cleanup() {
-      std::error_code ec;
-      fs::remove_all(dir, ec);
-    }
-  } cleanup{tmpl};
+  TempPrefix prefix("store");
+  if (prefix.dir.empty()) return 1;
   if (!InstallPrefix(buildDir)) {
     std::fprintf(stderr, "bench-store: the prefix could not be set up\n");
     return 1;
   }
 
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   IStoreNamespace* store = nullptr;
   IStoreFolder* inbox = nullptr;
-  if (CoCreateInstance(CLSID_StoreNamespace, nullptr, CLSCTX_INPROC_SERVER, IID_IStoreNamespace, (void**)&store) !=
-          S_OK ||
-      store->Initialize(nullptr, 0) != S_OK || store->OpenSpecialFolder(FOLDER_INBOX, 0, &inbox) != S_OK) {
+  std::string db;
+  if (!OpenStore(&store, &inbox, &db)) {
     std::fprintf(stderr, "bench-store: the store does not open\n");
     return 1;
   }
@@ -166,9 +156,6 @@ int main(int argc, char** argv) {
   props.cbSize = sizeof props;
   inbox->GetFolderProps(0, &props);
   STOREFOLDERID inboxId = props.dwFolderId;
-  char directory[MAX_PATH] = {};
-  store->GetDirectory(directory, sizeof directory);
-  std::string db = zel::prefix::ToHost(zel::ToUtf16(directory)).value_or("") + "/mailstore.db";
 
   double fill = Seconds([&] {
     if (!Fill(inbox, db, zel::corpus::Messages())) {

@@ -12,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "win/msoeapi.h"
+#include "win/objbase.h"
 #include "win/windows.h"
 #include "zel/prefix.h"
+#include "zel/text.h"
 
 namespace {
 
@@ -62,6 +65,34 @@ bool InstallPrefix(const std::string& buildDir, const std::vector<Install>& extr
     fs::copy_file(buildDir + "/lib/" + i.dll, *host + "/" + i.dll, fs::copy_options::overwrite_existing, ec);
     if (ec) return false;
   }
+  return true;
+}
+
+// A prefix of its own in a temporary folder, removed at the end of the run.
+struct TempPrefix {
+  std::string dir;
+  explicit TempPrefix(const char* name) {
+    std::string pattern = std::string("/tmp/zel-bench-") + name + "-XXXXXX";
+    if (mkdtemp(pattern.data())) dir = pattern;
+    if (!dir.empty()) setenv("ZEL_PREFIX", dir.c_str(), 1);
+  }
+  ~TempPrefix() {
+    std::error_code ec;
+    if (!dir.empty()) fs::remove_all(dir, ec);
+  }
+};
+
+// The prefix's store opened as the add-in opens it (COM started on this thread), with its
+// Inbox and the host path of its database; false when it does not open.
+bool OpenStore(IStoreNamespace** store, IStoreFolder** inbox, std::string* db) {
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  if (CoCreateInstance(CLSID_StoreNamespace, nullptr, CLSCTX_INPROC_SERVER, IID_IStoreNamespace, (void**)store) !=
+          S_OK ||
+      (*store)->Initialize(nullptr, 0) != S_OK || (*store)->OpenSpecialFolder(FOLDER_INBOX, 0, inbox) != S_OK)
+    return false;
+  char directory[MAX_PATH] = {};
+  (*store)->GetDirectory(directory, sizeof directory);
+  *db = zel::prefix::ToHost(zel::ToUtf16(directory)).value_or("") + "/mailstore.db";
   return true;
 }
 

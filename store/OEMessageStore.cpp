@@ -28,6 +28,20 @@ const DWORD kFolderNameCch = 256;
 
 BOOL IsSpecialOtherThanInbox(INT iType) { return iType >= FOLDER_OUTBOX && iType <= FOLDER_DRAFT; }
 
+// The progress window of an operation over cItems messages: shown above 20, else none.
+CZelPrgrsDlg* ShowProgress(DWORD cItems) {
+  if (cItems <= kProgressAbove) return NULL;
+  CZelPrgrsDlg* pProgress = new (std::nothrow) CZelPrgrsDlg();
+  if (pProgress) pProgress->Show(cItems, NULL, FALSE);
+  return pProgress;
+}
+
+void EndProgress(CZelPrgrsDlg* pProgress) {
+  if (pProgress == NULL) return;
+  pProgress->Destroy();
+  delete pProgress;
+}
+
 }  // namespace
 
 COEMessageStore::COEMessageStore()
@@ -294,11 +308,7 @@ BOOL COEMessageStore::MarkMessages(LPCSTR* ppszMsgIds, DWORD cMsgIds, BOOL bSpam
   IStoreFolder* pStoreFolder = pFolder->GetStoreFolder();
 
   BOOL bResult = TRUE;
-  CZelPrgrsDlg* pProgress = NULL;
-  if (cMsgIds > kProgressAbove) {
-    pProgress = new (std::nothrow) CZelPrgrsDlg();
-    if (pProgress) pProgress->Show(cMsgIds, NULL, FALSE);
-  }
+  CZelPrgrsDlg* pProgress = ShowProgress(cMsgIds);
 
   for (DWORD i = 0; i < cMsgIds; ++i) {
     if (pProgress && pProgress->Step(1)) break;
@@ -329,10 +339,7 @@ BOOL COEMessageStore::MarkMessages(LPCSTR* ppszMsgIds, DWORD cMsgIds, BOOL bSpam
       bResult = FALSE;
   }
 
-  if (pProgress) {
-    pProgress->Destroy();
-    delete pProgress;
-  }
+  EndProgress(pProgress);
   return bResult;
 }
 
@@ -391,11 +398,7 @@ void COEMessageStore::MoveTaggedInboxMessages() {
   }
   DWORD* pdwMoved = (DWORD*)calloc(cIds, sizeof(DWORD));
   DWORD cMoved = 0;
-  CZelPrgrsDlg* pProgress = NULL;
-  if (cIds > kProgressAbove) {
-    pProgress = new (std::nothrow) CZelPrgrsDlg();
-    if (pProgress) pProgress->Show(cIds, NULL, FALSE);
-  }
+  CZelPrgrsDlg* pProgress = ShowProgress(cIds);
   for (DWORD i = 0; i < cIds; ++i) {
     if (pProgress && pProgress->Step(1)) break;
     DWORD dwId = table[i].dwMessageId;
@@ -405,10 +408,7 @@ void COEMessageStore::MoveTaggedInboxMessages() {
   }
   for (DWORD i = 0; i < cMoved; ++i) pInbox->RemoveMessageId(pdwMoved[i]);
   free(pdwMoved);
-  if (pProgress) {
-    pProgress->Destroy();
-    delete pProgress;
-  }
+  EndProgress(pProgress);
   m_bSweepDone = TRUE;
 }
 

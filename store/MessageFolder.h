@@ -26,6 +26,10 @@ static_assert(sizeof(MsgIds) == 164, "an ids file record is 164 bytes");
 // FALSE, with an empty text, when the message has none.
 BOOL GetStoredMsgIdentity(LPCSTR pText, DWORD cbText, LPSTR pszId);
 
+// Whether a header read so far (cb bytes at p) holds the empty line that ends it ("\n\n"
+// or "\n\r\n"), looking only from dwFrom, where the last read began.
+BOOL HeaderEnds(const char* p, DWORD cb, DWORD dwFrom);
+
 class CFileX {
  public:
   CFileX();

@@ -273,18 +273,15 @@ CMessageFolder* COEMessageStore::FindSelectedFolder(DWORD cbName) {
   return FindFolderByName(szAnsi);
 }
 
+// A selection whose name cannot be read gives an empty name, which names no folder.
 BOOL COEMessageStore::CanActOnSelectedFolder() {
   if (gpOEMessageStore == NULL) return FALSE;
-  WCHAR szName[kFolderNameCch];
-  if (!GetSelectedFolderName(szName, kFolderNameCch)) return FALSE;
   CMessageFolder* pFolder = FindSelectedFolder(2 * kFolderNameCch);
   return pFolder != NULL && !IsSpecialOtherThanInbox(pFolder->GetType());
 }
 
 DWORD COEMessageStore::GetSelectedFolderKind() {
   if (gpOEMessageStore == NULL) return ZEL_FOLDER_NONE;
-  WCHAR szName[kFolderNameCch];
-  if (!GetSelectedFolderName(szName, kFolderNameCch)) return ZEL_FOLDER_NONE;
   CMessageFolder* pFolder = FindSelectedFolder(2 * kFolderNameCch);
   if (pFolder == NULL || IsSpecialOtherThanInbox(pFolder->GetType())) return ZEL_FOLDER_NONE;
   if (pFolder->GetType() == FOLDER_INBOX) return ZEL_FOLDER_INBOX;
@@ -477,9 +474,6 @@ struct CReadText {
   }
 };
 
-// Where the empty line that ends a header can first lie, given what was read before.
-DWORD HeaderEndSearchFrom(DWORD cbBefore) { return cbBefore > 3 ? cbBefore - 3 : 0; }
-
 }  // namespace
 
 BOOL COEMessageStore::HasSpamTag(DWORD dwMessageId, IStoreFolder* pFolder) {
@@ -496,7 +490,7 @@ BOOL COEMessageStore::HasSpamTag(DWORD dwMessageId, IStoreFolder* pFolder) {
     if (SUCCEEDED(hr) && cbRead != 0) {
       DWORD cbBefore = text.cb;
       text.Append(cbRead > kTagTestChunk ? kTagTestChunk : cbRead);
-      if (text.Contains("\r\n\r\n", HeaderEndSearchFrom(cbBefore))) break;
+      if (HeaderEnds(text.p, text.cb, cbBefore)) break;
     }
     if (FAILED(hr) || cbRead == 0) break;
   }

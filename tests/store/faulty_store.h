@@ -40,7 +40,7 @@ struct FaultPlan {
 #define FORWARD(call) \
   { return inner_->call; }
 
-class FaultyStream : public IStream {
+class FaultyStream final : public IStream {
  public:
   FaultyStream(IStream* inner, const FaultPlan* plan) : inner_(inner), plan_(plan) {}
   IStream* inner() const { return inner_; }
@@ -85,7 +85,7 @@ class FaultyStream : public IStream {
   int reads_ = 0;
 };
 
-class FaultyFolder : public IStoreFolder {
+class FaultyFolder final : public IStoreFolder {
  public:
   FaultyFolder(IStoreFolder* inner, const FaultPlan* plan) : inner_(inner), plan_(plan) {}
   IStoreFolder* inner() const { return inner_; }
@@ -159,7 +159,7 @@ class FaultyFolder : public IStoreFolder {
   ULONG refs_ = 1;
 };
 
-class FaultyNamespace : public IStoreNamespace {
+class FaultyNamespace final : public IStoreNamespace {
  public:
   FaultyNamespace(IStoreNamespace* inner, const FaultPlan* plan) : inner_(inner), plan_(plan) { inner_->AddRef(); }
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override FORWARD(QueryInterface(riid, ppv));

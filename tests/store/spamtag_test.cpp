@@ -36,6 +36,7 @@ TEST_F(SpamTagTest, TagTestLooksAtTheHeaderOnly) {
       // The first chunk holds the end of the header and what follows it.
       {"body in the header's chunk", "Subject: x\r\n\r\nX-ZELTag: in the body\r\n", true},
       {"body behind the header's chunk", longHeader + std::string(2100, 'b') + "X-ZELTag: late\r\n", false},
+      {"body behind a header of bare line feeds", "Subject: x\n\n" + std::string(2100, 'b') + "X-ZELTag: late\n", false},
       {"after a long header", "X-Long: " + std::string(3000, 'h') + "\r\nX-ZELTag: t\r\n\r\n", true},
   };
   Start();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "addin_fixture.h"
+#include "faulty_store.h"
 
 namespace zel::storetest {
 namespace {
@@ -56,7 +57,10 @@ TEST_F(SpamTagTest, TaggingStoresAReadCopyWithTheOldStateUnderANewId) {
   store_.AddSpamTag(&newId, folder_);
   ASSERT_NE(newId, id);
   EXPECT_EQ(Text(inbox_, id), "<none>");
-  EXPECT_EQ(Text(inbox_, newId), Tagged(text));
+  std::string expected = text;
+  expected.replace(expected.find("Hello"), 5, "[SPAM] Hello");
+  expected.insert(expected.find("\r\n\r\n") + 2, "X-ZELTag: [SPAM]\r\nX-ZEL: Marked by the user\r\n");
+  EXPECT_EQ(Text(inbox_, newId), expected);
   EXPECT_EQ(State(inbox_, newId), static_cast<DWORD>(MSG_RECEIVED | MSG_FLAGGED));
   EXPECT_TRUE(store_.HasSpamTag(newId, folder_));
 
@@ -64,10 +68,36 @@ TEST_F(SpamTagTest, TaggingStoresAReadCopyWithTheOldStateUnderANewId) {
   DWORD untaggedId = newId;
   store_.RemoveSpamTag(&untaggedId, folder_);
   ASSERT_NE(untaggedId, newId);
-  std::string expected = text;
+  expected = text;
   expected.insert(expected.find("\r\n\r\n") + 2, "X-ZEL: Marked by the user\r\n");
   EXPECT_EQ(Text(inbox_, untaggedId), expected);
   EXPECT_EQ(Ids(inbox_), std::vector<MESSAGEID>{untaggedId});
+}
+
+// The id names the copy only once the copy is committed; the original goes only then.
+TEST_F(SpamTagTest, TheIdChangesOnlyWithACommittedCopy) {
+  struct Case {
+    Fault fault;
+    bool copied, originalKept;
+  } cases[] = {{Fault::Read, false, true},   {Fault::Create, false, true}, {Fault::Write, false, true},
+               {Fault::Commit, false, true}, {Fault::Delete, true, true},  {Fault::None, true, false}};
+  Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.fault));
+    std::string text = Message("c" + std::to_string(static_cast<int>(c.fault)));
+    MESSAGEID id = Put(inbox_, text);
+    FaultPlan plan{c.fault, true};
+    FaultyFolder* folder = new FaultyFolder(Open(inbox_), &plan);
+    folder->inner()->AddRef();
+    DWORD newId = id;
+    store_.AddSpamTag(&newId, folder);
+    folder->Release();
+    EXPECT_EQ(newId != id, c.copied);
+    EXPECT_EQ(Text(inbox_, id), c.originalKept ? text : "<none>");
+    if (c.copied) {
+      EXPECT_EQ(Text(inbox_, newId), Tagged(text));
+    }
+  }
 }
 
 TEST_F(SpamTagTest, UntaggingDropsWhatStandsBeforeTheTag) {

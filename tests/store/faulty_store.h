@@ -40,24 +40,37 @@ struct FaultPlan {
 #define FORWARD(call) \
   { return inner_->call; }
 
-class FaultyStream final : public IStream {
+// What each layer object shares: the store's object it stands for (one reference, released
+// with the layer object) and the plan.
+template <class I>
+class Layer : public I {
  public:
-  FaultyStream(IStream* inner, const FaultPlan* plan) : inner_(inner), plan_(plan) {}
-  IStream* inner() const { return inner_; }
+  Layer(I* inner, const FaultPlan* plan) : inner_(inner), plan_(plan) {}
+  virtual ~Layer() { inner_->Release(); }
+  I* inner() const { return inner_; }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
+  STDMETHODIMP_(ULONG) Release() override {
+    ULONG refs = --refs_;
+    if (refs == 0) delete this;
+    return refs;
+  }
+
+ protected:
+  I* inner_;
+  const FaultPlan* plan_;
+
+ private:
+  ULONG refs_ = 1;
+};
+
+class FaultyStream final : public Layer<IStream> {
+ public:
+  FaultyStream(IStream* inner, const FaultPlan* plan) : Layer(inner, plan) {}
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
     *ppv = this;
     AddRef();
     (void)riid;
     return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    ULONG refs = --refs_;
-    if (refs == 0) {
-      inner_->Release();
-      delete this;
-    }
-    return refs;
   }
   STDMETHODIMP Read(void* pv, ULONG cb, ULONG* pcbRead) override {
     if (reads_++ > 0 && plan_->Is(Fault::Read)) return STG_E_READFAULT;
@@ -79,26 +92,13 @@ class FaultyStream final : public IStream {
   STDMETHODIMP Clone(IStream** clone) override FORWARD(Clone(clone));
 
  private:
-  IStream* inner_;
-  const FaultPlan* plan_;
-  ULONG refs_ = 1;
   int reads_ = 0;
 };
 
-class FaultyFolder final : public IStoreFolder {
+class FaultyFolder final : public Layer<IStoreFolder> {
  public:
-  FaultyFolder(IStoreFolder* inner, const FaultPlan* plan) : inner_(inner), plan_(plan) {}
-  IStoreFolder* inner() const { return inner_; }
+  FaultyFolder(IStoreFolder* inner, const FaultPlan* plan) : Layer(inner, plan) {}
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override FORWARD(QueryInterface(riid, ppv));
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    ULONG refs = --refs_;
-    if (refs == 0) {
-      inner_->Release();
-      delete this;
-    }
-    return refs;
-  }
   STDMETHODIMP GetFolderProps(DWORD r, LPFOLDERPROPS p) override FORWARD(GetFolderProps(r, p));
   STDMETHODIMP DeleteMessages(LPMESSAGEIDLIST list, DWORD r, IProgressNotify* progress) override {
     if (plan_->Is(Fault::Delete)) return E_FAIL;
@@ -152,26 +152,12 @@ class FaultyFolder final : public IStoreFolder {
     return inner_->GetMessageProps(id, flags, props);
   }
   STDMETHODIMP FreeMessageProps(LPMESSAGEPROPS props) override FORWARD(FreeMessageProps(props));
-
- private:
-  IStoreFolder* inner_;
-  const FaultPlan* plan_;
-  ULONG refs_ = 1;
 };
 
-class FaultyNamespace final : public IStoreNamespace {
+class FaultyNamespace final : public Layer<IStoreNamespace> {
  public:
-  FaultyNamespace(IStoreNamespace* inner, const FaultPlan* plan) : inner_(inner), plan_(plan) { inner_->AddRef(); }
+  FaultyNamespace(IStoreNamespace* inner, const FaultPlan* plan) : Layer(inner, plan) { inner_->AddRef(); }
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override FORWARD(QueryInterface(riid, ppv));
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    ULONG refs = --refs_;
-    if (refs == 0) {
-      inner_->Release();
-      delete this;
-    }
-    return refs;
-  }
   STDMETHODIMP Initialize(HWND owner, DWORD r) override FORWARD(Initialize(owner, r));
   STDMETHODIMP GetDirectory(LPSTR path, DWORD cch) override FORWARD(GetDirectory(path, cch));
   STDMETHODIMP OpenSpecialFolder(LONG type, DWORD r, IStoreFolder** folder) override {
@@ -190,7 +176,6 @@ class FaultyNamespace final : public IStoreNamespace {
   STDMETHODIMP CopyMoveMessages(IStoreFolder* source, IStoreFolder* dest, LPMESSAGEIDLIST list, DWORD flags,
                                 DWORD remove, IProgressNotify* progress) override {
     if (plan_->Is(Fault::Move)) return E_FAIL;
-    movedRemoving = remove;
     return inner_->CopyMoveMessages(static_cast<FaultyFolder*>(source)->inner(),
                                     static_cast<FaultyFolder*>(dest)->inner(), list, flags, remove, progress);
   }
@@ -202,16 +187,11 @@ class FaultyNamespace final : public IStoreNamespace {
   STDMETHODIMP GetNextSubFolder(HENUMSTORE walk, LPFOLDERPROPS props) override FORWARD(GetNextSubFolder(walk, props));
   STDMETHODIMP GetSubFolderClose(HENUMSTORE walk) override FORWARD(GetSubFolderClose(walk));
 
-  DWORD movedRemoving = 0;  // the state bits the last move was asked to remove
-
  private:
   HRESULT Wrap(HRESULT hr, IStoreFolder** folder) {
     if (*folder) *folder = new FaultyFolder(*folder, plan_);
     return hr;
   }
-  IStoreNamespace* inner_;
-  const FaultPlan* plan_;
-  ULONG refs_ = 1;
 };
 
 #undef FORWARD

@@ -141,6 +141,11 @@ bool Database::MessageIn(STOREFOLDERID folder, MESSAGEID id) {
   return q.Step() == SQLITE_ROW;
 }
 
+HRESULT Database::CheckFolder(STOREFOLDERID id) {
+  std::lock_guard lock(mutex_);
+  return id == FOLDERID_ROOT || FolderExists(id) ? S_OK : E_INVALIDARG;
+}
+
 HRESULT Database::Folder(STOREFOLDERID id, FolderRow* row) {
   std::lock_guard lock(mutex_);
   *row = FolderRow{};

@@ -59,6 +59,8 @@ class Database {
   // message, HRESULT_FROM_WIN32(...) for what SQLite reports (a file busy beyond the
   // time-out is ERROR_SHARING_VIOLATION).
   HRESULT Folder(STOREFOLDERID id, FolderRow* row);
+  // S_OK when the folder exists (the root always does), else E_INVALIDARG; no counting.
+  HRESULT CheckFolder(STOREFOLDERID id);
   HRESULT SubFolders(STOREFOLDERID parent, std::vector<STOREFOLDERID>* ids);
   HRESULT SpecialFolder(LONG type, STOREFOLDERID* id);
   HRESULT CreateFolder(STOREFOLDERID parent, std::string_view name, STOREFOLDERID* id);

@@ -106,8 +106,9 @@ HRESULT StoreFolder::CreateStream(HBATCHLOCK hBatchLock, DWORD, IStream** ppStre
   if (!ppStream || !pdwMessageId) return E_POINTER;
   *ppStream = nullptr;
   if (hBatchLock) return E_INVALIDARG;  // this store hands out no batch locks
-  FolderRow row;
-  if (HRESULT hr = db_->Folder(id_, &row); FAILED(hr)) return hr;
+  // Only whether the folder is still there: counting its messages here would make filling
+  // a folder quadratic.
+  if (HRESULT hr = db_->CheckFolder(id_); FAILED(hr)) return hr;
   MESSAGEID id = 0;
   if (HRESULT hr = db_->NewMessageId(&id); FAILED(hr)) return hr;
   IStream* memory = nullptr;

@@ -524,6 +524,7 @@ void Command(int command) {
       break;
     case kCmdCustomizeToolbar:
       SendMessageW(g.toolbar, TB_CUSTOMIZE, 0, 0);
+      SetFocus(g.main);  // the keyboard comes back from the dialog
       break;
   }
 }
@@ -673,6 +674,7 @@ int main(int argc, char** argv) {
   AddFolders(FOLDERID_ROOT, TVI_ROOT, inbox);
   Layout();
   ShowWindow(g.main, SW_SHOWNORMAL);
+  SetFocus(g.main);
   if (inbox) SendMessageW(g.tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(inbox));
 
   MSG msg;

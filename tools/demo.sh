@@ -74,3 +74,20 @@ step "zel-store ids Inbox: the Inbox's identity table, built by the add-in's fol
 "$BIN/zel-store" ids Inbox
 step "zel-store ids Inbox again: now loaded from the ids file the first run wrote"
 "$BIN/zel-store" ids Inbox
+
+step "The mail client on this store: Outlook Express started as a person starts it"
+client_class="Outlook Express Browser Class"
+"$BIN/zel-run" msimn >"$work/client.out" 2>&1 &
+client=$!
+"$BIN/zel-desktop" wait "$client_class" --timeout 20 >/dev/null
+"$BIN/zel-desktop" windows | grep -A8 "$client_class"
+# (the agent delivers a few messages here, announced to the client's main window)
+sleep 0.3  # the list has taken its rows
+picture="$ZEL_PREFIX/client.png"
+"$BIN/zel-desktop" snapshot "$picture" "$client_class"
+echo "a picture of the client: $picture"
+step "Alt+F4 closes the client"
+"$BIN/zel-desktop" key "$client_class" alt+f4
+status=0
+wait "$client" || status=$?
+echo "the client ended with exit code $status"

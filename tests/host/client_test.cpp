@@ -12,6 +12,7 @@
 #include "testing.h"
 #include "win/commctrl.h"
 #include "win/windows.h"
+#include "win/winver.h"
 #include "zel/desktop.h"
 #include "zel/json.h"
 
@@ -262,7 +263,12 @@ TEST_F(Client, MenuBarAsksForThePressedButtonAndViewChangesTheToolbar) {
   ASSERT_EQ(zel::desktop::Answer(201), InputResult::kDone);  // Reset
   EXPECT_TRUE(Until([&] { return Buttons(2101) == 8; })) << Buttons(2101);
   ASSERT_EQ(zel::desktop::Answer(IDCANCEL), InputResult::kDone);
-  EXPECT_TRUE(Until([] { return zel::desktop::Look().modals.empty(); }));
+  EXPECT_TRUE(Until([] {
+    DesktopView v = zel::desktop::Look();
+    for (const WindowView& w : v.windows)
+      if (w.className == u"#32770") return false;
+    return v.modals.empty();
+  }));
 
   // The keyboard: F10, Right to Edit (asking the bar for its index and state), Down opens it.
   for (UINT key : {0x79u /* F10 */, static_cast<UINT>(VK_RIGHT), static_cast<UINT>(VK_DOWN)})
@@ -274,6 +280,26 @@ TEST_F(Client, MenuBarAsksForThePressedButtonAndViewChangesTheToolbar) {
   EXPECT_NE(trace.find("menubar TB_GETSTATE 40701 -> 4"), std::string::npos) << trace;
   EXPECT_NE(trace.find("menubar TB_GETBUTTONINFOW 40701"), std::string::npos) << trace;
   ASSERT_EQ(zel::desktop::Choose(0, true), InputResult::kDone);
+}
+
+// The version records the add-in reads: each installed client, and the older copy.
+TEST_F(Client, ProgramsCarryTheirVersions) {
+  std::filesystem::copy_file(std::string(ZEL_CLIENT_DIR) + "/msimn-5.exe",
+                             prefix_ + "/drive_c/Program Files/Outlook Express/msimn-5.exe");
+  const std::pair<const char16_t*, std::pair<DWORD, DWORD>> cases[] = {
+      {u"C:\\Program Files\\Outlook Express\\msimn.exe", {MAKELONG(0, 6), MAKELONG(5512, 2900)}},
+      {u"C:\\Program Files\\Windows Mail\\WinMail.exe", {MAKELONG(0, 6), MAKELONG(16386, 6000)}},
+      {u"C:\\Program Files\\Outlook Express\\msimn-5.exe", {MAKELONG(50, 5), MAKELONG(1700, 4807)}}};
+  for (const auto& [path, version] : cases) {
+    DWORD handle = 0, size = GetFileVersionInfoSizeW(path, &handle);
+    ASSERT_GT(size, 0u);
+    std::vector<char> block(size);
+    ASSERT_TRUE(GetFileVersionInfoW(path, 0, size, block.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(), u"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(std::make_pair(fixed->dwFileVersionMS, fixed->dwFileVersionLS), version);
+  }
 }
 
 // Each way of closing ends the process with 0, after its windows have gone.

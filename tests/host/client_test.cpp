@@ -1,6 +1,7 @@
 // The mail client as a person meets it: started with zel-run on a prefix with mail in its
 // store, looked at and driven through the desktop (clicks, keys, menus), and closed.
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 
@@ -60,6 +61,7 @@ class Client : public zel::testing::PrefixTest {
     tracePath_ = prefix_ + "/client.err";
     pid_ = fork();
     if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);  // the client goes with the test, however it ends
       int fd = open(tracePath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(fd, 2);
       setenv("ZEL_CLIENT_TRACE", "1", 1);
@@ -145,8 +147,9 @@ TEST_F(Client, WindowTreeFollowsTheStoreAndItsDeliveries) {
                 .exitCode,
             0);
   Start();
-  const WindowView* main = Main();
-  ASSERT_NE(main, nullptr);
+  ASSERT_NE(Main(), nullptr);
+  const WindowView mainView = *Main();  // a copy: each look replaces the last
+  const WindowView* main = &mainView;
   EXPECT_EQ(main->text, u"Inbox - Outlook Express");
   EXPECT_EQ(main->pid, static_cast<uint32_t>(pid_));  // zel-run runs the client in its own process
 
@@ -155,7 +158,8 @@ TEST_F(Client, WindowTreeFollowsTheStoreAndItsDeliveries) {
   for (const WindowView& c : main->children)
     if (c.className == u"ToolbarWindow32" && State(&c)["buttons"].items.size() == 6) ++menuBars;
   EXPECT_EQ(menuBars, 1);
-  for (const zel::json::Value& b : State(Find(u"ToolbarWindow32", 2100))["buttons"].items)
+  zel::json::Value menuBar = State(Find(u"ToolbarWindow32", 2100));
+  for (const zel::json::Value& b : menuBar["buttons"].items)
     EXPECT_TRUE(b["style"].Int() & BTNS_DROPDOWN);
   EXPECT_EQ(Buttons(2101), 8u);
   zel::json::Value toolbar = State(Find(u"ToolbarWindow32", 2101));

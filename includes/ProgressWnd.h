@@ -46,6 +46,11 @@ typedef struct tagPRGSTHREAD_PARM {
   DWORD bShowCancel;
   WCHAR szTitle[PRGS_TITLE_CCH];
   LONG volatile lRefs;
+  // The controller's latest position, and whether a WM_PRGS_STEP is on its way: the window
+  // shows the latest position when it takes the message, so the steps made meanwhile need
+  // no message of their own.
+  LONG volatile lPos;
+  LONG volatile bStepQueued;
 } PRGSTHREAD_PARM, *LPPRGSTHREAD_PARM;
 
 class CZelPrgrsDlg {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -20,7 +21,7 @@
 #include "win/msoeapi.h"
 #include "win/windows.h"
 
-struct sqlite3;
+#include "zel/sqlite.h"
 
 namespace zel::store {
 
@@ -70,6 +71,9 @@ class Database {
   HRESULT MessageIds(STOREFOLDERID folder, MESSAGEID first, std::vector<MESSAGEID>* ids);
   HRESULT Message(STOREFOLDERID folder, MESSAGEID id, MessageRow* row);
   HRESULT Text(STOREFOLDERID folder, MESSAGEID id, std::string* text);
+  // Hands the message's text to use, without a copy, under the store's lock; use's result
+  // is the answer.
+  HRESULT WithText(STOREFOLDERID folder, MESSAGEID id, const std::function<HRESULT(std::string_view)>& use);
   // A fresh message id, taken for good whether or not a message ever gets it.
   HRESULT NewMessageId(MESSAGEID* id);
   HRESULT AddMessage(STOREFOLDERID folder, MESSAGEID id, DWORD state, std::string_view text);
@@ -89,7 +93,7 @@ class Database {
   void Notify(STOREFOLDERID folder, std::span<const MESSAGEID> ids);
 
  private:
-  Database(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+  Database(sqlite3* db, std::string path) : db_(db), statements_(db), path_(std::move(path)) {}
   HRESULT CreateSchema();
   // The next message id, inside the caller's transaction.
   HRESULT TakeMessageId(MESSAGEID* id);
@@ -98,6 +102,7 @@ class Database {
   void DropGoneRegistrations();
 
   sqlite3* db_;
+  sqlite::StatementCache statements_;  // finalized before db_ closes
   std::string path_;
   std::recursive_mutex mutex_;  // one connection serves every thread of the process
 };

@@ -58,18 +58,24 @@ HRESULT FillFolderProps(Database& db, STOREFOLDERID id, FOLDERPROPS* props) {
   return S_OK;
 }
 
-HRESULT TextStream(const std::string& text, IStream** stream) {
-  IStream* s = nullptr;
-  if (HRESULT hr = CreateStreamOnHGlobal(nullptr, TRUE, &s); FAILED(hr)) return hr;
-  ULONG written = 0;
-  HRESULT hr = text.empty() ? S_OK : s->Write(text.data(), static_cast<ULONG>(text.size()), &written);
-  LARGE_INTEGER start{};
-  if (SUCCEEDED(hr)) hr = s->Seek(start, STREAM_SEEK_SET, nullptr);
-  if (FAILED(hr)) {
-    s->Release();
+HRESULT TextStream(std::string_view text, IStream** stream) {
+  if (text.size() > 0xFFFFFFFFull) return E_OUTOFMEMORY;
+  // The text goes straight into the stream's block: one copy.
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size());
+  if (!memory) return E_OUTOFMEMORY;
+  if (!text.empty()) {
+    void* data = GlobalLock(memory);
+    if (!data) {
+      GlobalFree(memory);
+      return E_OUTOFMEMORY;
+    }
+    std::memcpy(data, text.data(), text.size());
+    GlobalUnlock(memory);
+  }
+  if (HRESULT hr = CreateStreamOnHGlobal(memory, TRUE, stream); FAILED(hr)) {
+    GlobalFree(memory);
     return hr;
   }
-  *stream = s;
   return S_OK;
 }
 

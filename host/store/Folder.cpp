@@ -89,10 +89,9 @@ HRESULT StoreFolder::OpenMessage(MESSAGEID dwMessageId, REFIID riid, LPVOID* ppv
   if (!IsEqualGUID(riid, IID_IStream) && !IsEqualGUID(riid, IID_ISequentialStream) &&
       !IsEqualGUID(riid, IID_IUnknown))
     return E_NOINTERFACE;
-  std::string text;
-  if (HRESULT hr = db_->Text(id_, dwMessageId, &text); FAILED(hr)) return hr;
   IStream* stream = nullptr;
-  if (HRESULT hr = TextStream(text, &stream); FAILED(hr)) return hr;
+  HRESULT hr = db_->WithText(id_, dwMessageId, [&](std::string_view text) { return TextStream(text, &stream); });
+  if (FAILED(hr)) return hr;
   *ppvObject = stream;
   return S_OK;
 }

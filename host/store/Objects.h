@@ -181,6 +181,6 @@ class MessageStream final : public ComObject<IStream> {
 };
 
 // A stream over a copy of a message's text, at its start.
-HRESULT TextStream(const std::string& text, IStream** stream);
+HRESULT TextStream(std::string_view text, IStream** stream);
 
 }  // namespace zel::store

@@ -1,5 +1,6 @@
 // What the store's objects share: enumeration handles, structure checks, code-page
 // conversion, folder properties, text streams.
+#include <algorithm>
 #include <cstring>
 
 #include "Objects.h"
@@ -22,6 +23,32 @@ bool Walks::Next(HENUMSTORE handle, DWORD* id) {
   if (it == open_.end() || (*it)->next >= (*it)->ids.size()) return false;
   *id = (*it)->ids[(*it)->next++];
   return true;
+}
+
+HRESULT Walks::NextMessage(HENUMSTORE handle, Database& db, STOREFOLDERID folder, MessageRow* row) {
+  constexpr size_t kAhead = 64;
+  constexpr auto kAheadMs = std::chrono::milliseconds(100);
+  std::lock_guard guard(lock_);
+  auto it = open_.find(static_cast<Walk*>(handle));
+  if (it == open_.end()) return S_FALSE;
+  Walk& walk = **it;
+  for (;;) {
+    if (walk.aheadNext < walk.ahead.size() && walk.aheadChanges == db.changes() &&
+        std::chrono::steady_clock::now() - walk.aheadTaken <= kAheadMs) {
+      *row = std::move(walk.ahead[walk.aheadNext++]);
+      walk.next = std::upper_bound(walk.ids.begin() + walk.next, walk.ids.end(), row->id) - walk.ids.begin();
+      return S_OK;
+    }
+    walk.ahead.clear();
+    walk.aheadNext = 0;
+    if (walk.next >= walk.ids.size()) return S_FALSE;
+    size_t count = std::min(kAhead, walk.ids.size() - walk.next);
+    walk.aheadChanges = db.changes();  // taken first: a change while reading makes it stale
+    walk.aheadTaken = std::chrono::steady_clock::now();
+    if (HRESULT hr = db.Messages(folder, std::span(walk.ids.data() + walk.next, count), &walk.ahead); FAILED(hr))
+      return hr;
+    if (walk.ahead.empty()) walk.next += count;  // all gone since the walk began
+  }
 }
 
 bool Walks::Close(HENUMSTORE handle) {

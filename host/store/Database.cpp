@@ -200,6 +200,7 @@ HRESULT Database::SpecialFolder(LONG type, STOREFOLDERID* id) {
 
 HRESULT Database::CreateFolder(STOREFOLDERID parent, std::string_view name, STOREFOLDERID* id) {
   std::lock_guard lock(mutex_);
+  ++changes_;
   Transaction tx(db_);
   if (DWORD e = tx.begun()) return ResultOf(e);
   if (parent != FOLDERID_ROOT && !FolderExists(parent)) return E_INVALIDARG;
@@ -218,6 +219,7 @@ HRESULT Database::CreateFolder(STOREFOLDERID parent, std::string_view name, STOR
 
 HRESULT Database::RenameFolder(STOREFOLDERID id, std::string_view name) {
   std::lock_guard lock(mutex_);
+  ++changes_;
   Transaction tx(db_);
   if (DWORD e = tx.begun()) return ResultOf(e);
   Statement q(statements_, "UPDATE folders SET name = ?2 WHERE id = ?1 AND special < 0");
@@ -230,6 +232,7 @@ HRESULT Database::RenameFolder(STOREFOLDERID id, std::string_view name) {
 
 HRESULT Database::DeleteFolder(STOREFOLDERID id) {
   std::lock_guard lock(mutex_);
+  ++changes_;
   Transaction tx(db_);
   if (DWORD e = tx.begun()) return ResultOf(e);
   // The folder and every folder below it; their messages and registrations follow.
@@ -255,27 +258,59 @@ HRESULT Database::MessageIds(STOREFOLDERID folder, MESSAGEID first, std::vector<
   return rc == SQLITE_DONE ? S_OK : ResultOf(rc);
 }
 
+namespace {
+
+// The columns after the id, in the order both message queries give them.
+#define MESSAGE_COLUMNS "state, flags, priority, received, sent, subject, sender, recipients, size"
+
+void ReadRow(const Statement& q, int first, MessageRow* row) {
+  row->state = static_cast<DWORD>(q.Int(first));
+  row->flags = static_cast<DWORD>(q.Int(first + 1));
+  row->priority = static_cast<LONG>(q.Int(first + 2));
+  row->received = static_cast<ULONGLONG>(q.Int(first + 3));
+  row->sent = static_cast<ULONGLONG>(q.Int(first + 4));
+  row->subject = std::string(q.Bytes(first + 5));
+  row->from = std::string(q.Bytes(first + 6));
+  row->to = std::string(q.Bytes(first + 7));
+  row->size = static_cast<DWORD>(q.Int(first + 8));
+}
+
+}  // namespace
+
 HRESULT Database::Message(STOREFOLDERID folder, MESSAGEID id, MessageRow* row) {
   std::lock_guard lock(mutex_);
-  Statement q(statements_,
-              "SELECT state, flags, priority, received, sent, subject, sender, recipients, size "
-              "FROM messages WHERE id = ?1 AND folder = ?2");
+  Statement q(statements_, "SELECT " MESSAGE_COLUMNS " FROM messages WHERE id = ?1 AND folder = ?2");
   q.Bind(1, id);
   q.Bind(2, folder);
   int rc = q.Step();
   if (rc == SQLITE_DONE) return E_INVALIDARG;
   if (rc != SQLITE_ROW) return ResultOf(rc);
   row->id = id;
-  row->state = static_cast<DWORD>(q.Int(0));
-  row->flags = static_cast<DWORD>(q.Int(1));
-  row->priority = static_cast<LONG>(q.Int(2));
-  row->received = static_cast<ULONGLONG>(q.Int(3));
-  row->sent = static_cast<ULONGLONG>(q.Int(4));
-  row->subject = std::string(q.Bytes(5));
-  row->from = std::string(q.Bytes(6));
-  row->to = std::string(q.Bytes(7));
-  row->size = static_cast<DWORD>(q.Int(8));
+  ReadRow(q, 0, row);
   return S_OK;
+}
+
+HRESULT Database::Messages(STOREFOLDERID folder, std::span<const MESSAGEID> ids, std::vector<MessageRow>* rows) {
+  std::lock_guard lock(mutex_);
+  rows->clear();
+  if (ids.empty()) return S_OK;
+  Statement q(statements_, "SELECT id, " MESSAGE_COLUMNS
+                           " FROM messages WHERE folder = ?1 AND id BETWEEN ?2 AND ?3 ORDER BY id");
+  q.Bind(1, folder);
+  q.Bind(2, ids.front());
+  q.Bind(3, ids.back());
+  size_t k = 0;
+  int rc;
+  while ((rc = q.Step()) == SQLITE_ROW) {
+    auto id = static_cast<MESSAGEID>(q.Int(0));
+    while (k < ids.size() && ids[k] < id) ++k;
+    if (k == ids.size()) break;
+    if (ids[k] != id) continue;  // not one of those asked for
+    rows->emplace_back();
+    rows->back().id = id;
+    ReadRow(q, 1, &rows->back());
+  }
+  return rc == SQLITE_DONE || rc == SQLITE_ROW ? S_OK : ResultOf(rc);
 }
 
 HRESULT Database::Text(STOREFOLDERID folder, MESSAGEID id, std::string* text) {
@@ -323,6 +358,7 @@ HRESULT Database::AddMessage(STOREFOLDERID folder, MESSAGEID id, DWORD state, st
   Summary summary = Summarize(text);
   ULONGLONG received = Now();
   std::lock_guard lock(mutex_);
+  ++changes_;
   Transaction tx(db_);
   if (DWORD e = tx.begun()) return ResultOf(e);
   if (!FolderExists(folder)) return E_INVALIDARG;
@@ -348,6 +384,7 @@ HRESULT Database::AddMessage(STOREFOLDERID folder, MESSAGEID id, DWORD state, st
 
 HRESULT Database::DeleteMessages(STOREFOLDERID folder, std::span<const MESSAGEID> ids) {
   std::lock_guard lock(mutex_);
+  ++changes_;
   Transaction tx(db_);
   if (DWORD e = tx.begun()) return ResultOf(e);
   if (!FolderExists(folder)) return E_INVALIDARG;
@@ -363,6 +400,7 @@ HRESULT Database::DeleteMessages(STOREFOLDERID folder, std::span<const MESSAGEID
 HRESULT Database::SetState(STOREFOLDERID folder, const std::span<const MESSAGEID>* ids, DWORD value, DWORD mask,
                            std::vector<DWORD>* newStates) {
   std::lock_guard lock(mutex_);
+  ++changes_;
   Transaction tx(db_);
   if (DWORD e = tx.begun()) return ResultOf(e);
   if (!FolderExists(folder)) return E_INVALIDARG;
@@ -396,6 +434,7 @@ HRESULT Database::SetState(STOREFOLDERID folder, const std::span<const MESSAGEID
 HRESULT Database::CopyMove(STOREFOLDERID from, STOREFOLDERID to, std::span<const MESSAGEID> ids, bool move,
                            DWORD removeState, std::vector<MESSAGEID>* newIds) {
   std::lock_guard lock(mutex_);
+  ++changes_;
   Transaction tx(db_);
   if (DWORD e = tx.begun()) return ResultOf(e);
   if (!FolderExists(from) || !FolderExists(to)) return E_INVALIDARG;

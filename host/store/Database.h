@@ -9,6 +9,7 @@
 // Message ids are unique in the whole file and never reused; a move keeps a message's id.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -70,6 +71,8 @@ class Database {
 
   HRESULT MessageIds(STOREFOLDERID folder, MESSAGEID first, std::vector<MESSAGEID>* ids);
   HRESULT Message(STOREFOLDERID folder, MESSAGEID id, MessageRow* row);
+  // The rows of those of ids (ascending) that are in the folder, in one read.
+  HRESULT Messages(STOREFOLDERID folder, std::span<const MESSAGEID> ids, std::vector<MessageRow>* rows);
   HRESULT Text(STOREFOLDERID folder, MESSAGEID id, std::string* text);
   // Hands the message's text to use, without a copy, under the store's lock; use's result
   // is the answer.
@@ -92,6 +95,10 @@ class Database {
   // registrations of processes that have gone are dropped.
   void Notify(STOREFOLDERID folder, std::span<const MESSAGEID> ids);
 
+  // Counts the changes to folders and messages made through this object, so that what was
+  // read ahead can tell whether it still holds.
+  uint64_t changes() const { return changes_.load(); }
+
  private:
   Database(sqlite3* db, std::string path) : db_(db), statements_(db), path_(std::move(path)) {}
   HRESULT CreateSchema();
@@ -105,6 +112,7 @@ class Database {
   sqlite::StatementCache statements_;  // finalized before db_ closes
   std::string path_;
   std::recursive_mutex mutex_;  // one connection serves every thread of the process
+  std::atomic<uint64_t> changes_{0};
 };
 
 }  // namespace zel::store

@@ -146,15 +146,9 @@ HRESULT StoreFolder::UnregisterNotification(DWORD, HWND hwnd) { return db_->Unre
 HRESULT StoreFolder::Compact(DWORD) { return S_OK; }  // SQLite reuses free pages by itself
 
 HRESULT StoreFolder::NextOfWalk(HENUMSTORE walk, DWORD flags, LPMESSAGEPROPS props) {
-  MESSAGEID id;
-  while (walks_.Next(walk, &id)) {
-    MessageRow row;
-    HRESULT hr = db_->Message(id_, id, &row);
-    if (hr == E_INVALIDARG) continue;  // deleted or moved since the walk began
-    if (FAILED(hr)) return hr;
-    return FillProps(row, flags, props);
-  }
-  return S_FALSE;
+  MessageRow row;
+  HRESULT hr = walks_.NextMessage(walk, *db_, id_, &row);
+  return hr == S_OK ? FillProps(row, flags, props) : hr;
 }
 
 HRESULT StoreFolder::GetFirstMessage(DWORD dwFlags, DWORD, MESSAGEID dwMsgIdFirst, LPMESSAGEPROPS pProps,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -48,11 +49,20 @@ class Walks {
   // The next id of a walk; false at its end or for a handle that is not open.
   bool Next(HENUMSTORE handle, DWORD* id);
   bool Close(HENUMSTORE handle);
+  // The next message of a walk over a folder's messages that is still in the folder, or
+  // S_FALSE at the walk's end or for a handle that is not open. The messages are read
+  // ahead a batch at a time; what was read ahead is read again once anything changed
+  // through this process's store, or after kAheadMs (what other processes change).
+  HRESULT NextMessage(HENUMSTORE handle, Database& db, STOREFOLDERID folder, MessageRow* row);
 
  private:
   struct Walk {
     std::vector<DWORD> ids;
-    size_t next = 0;
+    size_t next = 0;  // the first id not yet delivered
+    std::vector<MessageRow> ahead;
+    size_t aheadNext = 0;
+    uint64_t aheadChanges = 0;
+    std::chrono::steady_clock::time_point aheadTaken;
   };
   std::mutex lock_;
   std::set<Walk*> open_;

@@ -75,6 +75,8 @@ HRESULT Database::Open(const std::string& hostPath, std::shared_ptr<Database>* o
   if (int wal = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr); wal != SQLITE_OK)
     return ResultOf(wal);
   sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  // Pages read through a mapping of the file instead of a copy per read.
+  sqlite3_exec(db, "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
   if (HRESULT hr = store->CreateSchema(); FAILED(hr)) return hr;
   *out = std::move(store);
   return S_OK;

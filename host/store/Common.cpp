@@ -25,18 +25,32 @@ bool Walks::Next(HENUMSTORE handle, DWORD* id) {
   return true;
 }
 
+namespace {
+
+constexpr size_t kAhead = 64;                                 // messages read ahead at a time
+constexpr DWORD kAheadTextUpTo = 64 * 1024;                   // texts read ahead up to this size
+constexpr auto kAheadFor = std::chrono::milliseconds(100);  // what other processes change
+
+}  // namespace
+
+bool Walks::AheadHolds(const Walk& walk, const Database& db) const {
+  return walk.aheadChanges == db.changes() && std::chrono::steady_clock::now() - walk.aheadTaken <= kAheadFor;
+}
+
 HRESULT Walks::NextMessage(HENUMSTORE handle, Database& db, STOREFOLDERID folder, MessageRow* row) {
-  constexpr size_t kAhead = 64;
-  constexpr auto kAheadMs = std::chrono::milliseconds(100);
   std::lock_guard guard(lock_);
   auto it = open_.find(static_cast<Walk*>(handle));
   if (it == open_.end()) return S_FALSE;
   Walk& walk = **it;
+  walk.givenHasText = false;
+  walk.givenText.clear();
   for (;;) {
-    if (walk.aheadNext < walk.ahead.size() && walk.aheadChanges == db.changes() &&
-        std::chrono::steady_clock::now() - walk.aheadTaken <= kAheadMs) {
+    if (walk.aheadNext < walk.ahead.size() && AheadHolds(walk, db)) {
       *row = std::move(walk.ahead[walk.aheadNext++]);
       walk.next = std::upper_bound(walk.ids.begin() + walk.next, walk.ids.end(), row->id) - walk.ids.begin();
+      walk.givenId = row->id;
+      walk.givenHasText = row->hasText;
+      walk.givenText = std::move(row->text);
       return S_OK;
     }
     walk.ahead.clear();
@@ -45,10 +59,22 @@ HRESULT Walks::NextMessage(HENUMSTORE handle, Database& db, STOREFOLDERID folder
     size_t count = std::min(kAhead, walk.ids.size() - walk.next);
     walk.aheadChanges = db.changes();  // taken first: a change while reading makes it stale
     walk.aheadTaken = std::chrono::steady_clock::now();
-    if (HRESULT hr = db.Messages(folder, std::span(walk.ids.data() + walk.next, count), &walk.ahead); FAILED(hr))
-      return hr;
+    HRESULT hr = db.Messages(folder, std::span(walk.ids.data() + walk.next, count), kAheadTextUpTo, &walk.ahead);
+    if (FAILED(hr)) return hr;
     if (walk.ahead.empty()) walk.next += count;  // all gone since the walk began
   }
+}
+
+bool Walks::TakeText(MESSAGEID id, const Database& db, std::string* text) {
+  std::lock_guard guard(lock_);
+  for (Walk* walk : open_) {
+    if (!walk->givenHasText || walk->givenId != id) continue;
+    walk->givenHasText = false;
+    if (!AheadHolds(*walk, db)) return false;
+    *text = std::move(walk->givenText);
+    return true;
+  }
+  return false;
 }
 
 bool Walks::Close(HENUMSTORE handle) {

@@ -292,15 +292,18 @@ HRESULT Database::Message(STOREFOLDERID folder, MESSAGEID id, MessageRow* row) {
   return S_OK;
 }
 
-HRESULT Database::Messages(STOREFOLDERID folder, std::span<const MESSAGEID> ids, std::vector<MessageRow>* rows) {
+HRESULT Database::Messages(STOREFOLDERID folder, std::span<const MESSAGEID> ids, DWORD textUpTo,
+                           std::vector<MessageRow>* rows) {
   std::lock_guard lock(mutex_);
   rows->clear();
   if (ids.empty()) return S_OK;
   Statement q(statements_, "SELECT id, " MESSAGE_COLUMNS
+                           ", size <= ?4, CASE WHEN size <= ?4 THEN text END"
                            " FROM messages WHERE folder = ?1 AND id BETWEEN ?2 AND ?3 ORDER BY id");
   q.Bind(1, folder);
   q.Bind(2, ids.front());
   q.Bind(3, ids.back());
+  q.Bind(4, textUpTo);
   size_t k = 0;
   int rc;
   while ((rc = q.Step()) == SQLITE_ROW) {
@@ -311,6 +314,8 @@ HRESULT Database::Messages(STOREFOLDERID folder, std::span<const MESSAGEID> ids,
     rows->emplace_back();
     rows->back().id = id;
     ReadRow(q, 1, &rows->back());
+    rows->back().hasText = q.Int(10) != 0;
+    if (rows->back().hasText) rows->back().text = std::string(q.Bytes(11));
   }
   return rc == SQLITE_DONE || rc == SQLITE_ROW ? S_OK : ResultOf(rc);
 }

@@ -45,6 +45,8 @@ struct MessageRow {
   ULONGLONG received = 0;  // FILETIME ticks
   ULONGLONG sent = 0;
   std::string subject, from, to;  // the header's bytes
+  bool hasText = false;           // whether text was read with the row
+  std::string text;
 };
 
 class Database {
@@ -71,8 +73,10 @@ class Database {
 
   HRESULT MessageIds(STOREFOLDERID folder, MESSAGEID first, std::vector<MESSAGEID>* ids);
   HRESULT Message(STOREFOLDERID folder, MESSAGEID id, MessageRow* row);
-  // The rows of those of ids (ascending) that are in the folder, in one read.
-  HRESULT Messages(STOREFOLDERID folder, std::span<const MESSAGEID> ids, std::vector<MessageRow>* rows);
+  // The rows of those of ids (ascending) that are in the folder, in one read; with their
+  // texts when these are no longer than textUpTo bytes.
+  HRESULT Messages(STOREFOLDERID folder, std::span<const MESSAGEID> ids, DWORD textUpTo,
+                   std::vector<MessageRow>* rows);
   HRESULT Text(STOREFOLDERID folder, MESSAGEID id, std::string* text);
   // Hands the message's text to use, without a copy, under the store's lock; use's result
   // is the answer.

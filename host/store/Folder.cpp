@@ -90,7 +90,12 @@ HRESULT StoreFolder::OpenMessage(MESSAGEID dwMessageId, REFIID riid, LPVOID* ppv
       !IsEqualGUID(riid, IID_IUnknown))
     return E_NOINTERFACE;
   IStream* stream = nullptr;
-  HRESULT hr = db_->WithText(id_, dwMessageId, [&](std::string_view text) { return TextStream(text, &stream); });
+  // The message a walk has just given comes with its text read ahead, as a walk's caller
+  // most often opens it next.
+  std::string ahead;
+  HRESULT hr = walks_.TakeText(dwMessageId, *db_, &ahead)
+                   ? TextStream(ahead, &stream)
+                   : db_->WithText(id_, dwMessageId, [&](std::string_view text) { return TextStream(text, &stream); });
   if (FAILED(hr)) return hr;
   *ppvObject = stream;
   return S_OK;

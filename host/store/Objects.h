@@ -54,6 +54,9 @@ class Walks {
   // ahead a batch at a time; what was read ahead is read again once anything changed
   // through this process's store, or after kAheadMs (what other processes change).
   HRESULT NextMessage(HENUMSTORE handle, Database& db, STOREFOLDERID folder, MessageRow* row);
+  // The text of the message that a walk gave last, when it was read ahead with it and still
+  // holds; once only (a second open reads the store).
+  bool TakeText(MESSAGEID id, const Database& db, std::string* text);
 
  private:
   struct Walk {
@@ -63,7 +66,12 @@ class Walks {
     size_t aheadNext = 0;
     uint64_t aheadChanges = 0;
     std::chrono::steady_clock::time_point aheadTaken;
+    // The text of the message given last, read ahead with it.
+    MESSAGEID givenId = 0;
+    bool givenHasText = false;
+    std::string givenText;
   };
+  bool AheadHolds(const Walk& walk, const Database& db) const;
   std::mutex lock_;
   std::set<Walk*> open_;
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -81,13 +82,20 @@ TEST_F(Messages, TextPropertiesAndTheWalk) {
 
 // A walk takes its ids when it begins and gives each message as it then is: messages that
 // left the folder meanwhile are passed over, by this process or by another, and a changed
-// state shows; messages that came after the walk began are not given.
+// state shows; messages that came after the walk began are not given. Each message given
+// opens with its own text, and not once it has gone.
 TEST_F(Messages, AWalkGivesEachMessageAsItIsWhenItsTurnComes) {
   IStoreFolder* inbox = Inbox();
   IStoreFolder* deleted = nullptr;
   ASSERT_EQ(store_->OpenSpecialFolder(FOLDER_DELETED, 0, &deleted), S_OK);
   std::vector<MESSAGEID> ids;
-  for (int k = 0; k < 150; ++k) ids.push_back(Put(inbox, "Subject: " + std::to_string(k) + "\r\n\r\n"));
+  std::map<MESSAGEID, std::string> texts;
+  for (int k = 0; k < 150; ++k) {
+    // One text too long to be read ahead with its message.
+    std::string text = "Subject: " + std::to_string(k) + "\r\n\r\n" + std::string(k == 3 ? 70000 : k, 'x');
+    ids.push_back(Put(inbox, text));
+    texts[ids.back()] = text;
+  }
   MESSAGEPROPS props{};
   props.cbSize = sizeof props;
   HENUMSTORE walk = nullptr;
@@ -97,6 +105,7 @@ TEST_F(Messages, AWalkGivesEachMessageAsItIsWhenItsTurnComes) {
     DWORD readState = 0;
     for (size_t k = 0; k < count && inbox->GetNextMessage(walk, MSGPROPS_FAST, &props) == S_OK; ++k) {
       seen.push_back(props.dwMessageId);
+      EXPECT_EQ(Text(inbox, props.dwMessageId), texts[props.dwMessageId]);
       if (props.dwMessageId == ids[12]) readState = props.dwState;
     }
     return readState;
@@ -110,6 +119,18 @@ TEST_F(Messages, AWalkGivesEachMessageAsItIsWhenItsTurnComes) {
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   walkOn(5);
   ASSERT_EQ(seen.back(), ids[6]);
+  ASSERT_EQ(inbox->GetNextMessage(walk, MSGPROPS_FAST, &props), S_OK);
+  seen.push_back(props.dwMessageId);
+  auto rm = zel::testing::RunProgram(zel::testing::BinPath("zel-store"), {"rm", std::to_string(ids[7])});
+  ASSERT_EQ(rm.exitCode, 0) << rm.err;
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(Text(inbox, ids[7]), "<none>");
+  ASSERT_EQ(inbox->GetNextMessage(walk, MSGPROPS_FAST, &props), S_OK);
+  seen.push_back(props.dwMessageId);
+  MESSAGEID given[] = {ids[8]};
+  MESSAGEIDLIST givenList{sizeof(MESSAGEIDLIST), 1, given};
+  ASSERT_EQ(inbox->DeleteMessages(&givenList, 0, nullptr), S_OK);
+  EXPECT_EQ(Text(inbox, ids[8]), "<none>");
 
   // This process deletes, moves away and marks messages ahead, and adds one.
   MESSAGEID gone[] = {ids[10]}, moved[] = {ids[11]}, read[] = {ids[12]};

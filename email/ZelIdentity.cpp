@@ -47,19 +47,93 @@ BOOL ZelIdentityOfArrivalTime(const DwString& body, DwString* pIdentity) {
 
 void ZelIdentityOfDate(const DwString& body, DwString* pIdentity) { Unfolded(body.data(), body.length(), pIdentity); }
 
+namespace {
+
+// The three fields an identity comes from: the first of each name, as DwHeaders::FindField
+// finds them.
+struct IdentityFields {
+  BOOL bMessageId, bArrivalTime, bDate;
+  DwString messageId, arrivalTime, date;
+};
+
+// Finds the fields in a header block as DwHeaders::Parse and DwField::Parse would split it
+// (a field runs to an LF that no blank follows; its name is the text before the first colon
+// without trailing white space; its body is the rest, blanks dropped at its start and white
+// space at its end), without making a node per field. FALSE when the block has more fields
+// than the parser's node allowance makes nodes for: the parser then leaves the rest of the
+// block as one unparsed field, and only the parser itself gives the same answer.
+BOOL FindIdentityFields(const DwString& header, IdentityFields* pFields) {
+  static const struct {
+    const char* pszName;
+    DWORD cbName;
+  } kNames[] = {{"Message-Id", 10}, {"X-OriginalArrivalTime", 21}, {"Date", 4}};
+  BOOL* pFound[] = {&pFields->bMessageId, &pFields->bArrivalTime, &pFields->bDate};
+  DwString* pBody[] = {&pFields->messageId, &pFields->arrivalTime, &pFields->date};
+  for (BOOL* pb : pFound) *pb = FALSE;
+
+  const char* p = header.data();
+  DWORD cb = header.length();
+  ULONGLONG qwAllowance = DW_NODE_ALLOWANCE + (ULONGLONG)cb * DW_NODE_BYTES_PER_TEXT_BYTE;
+  if (qwAllowance > 0xFFFFFFFEull) qwAllowance = 0xFFFFFFFEull;  // the parser's budget is 32-bit
+  ULONGLONG qwTaken = 0;
+  DWORD dwPos = 0;
+  while (dwPos < cb) {
+    qwTaken += DwField::kParsedCost;
+    if (qwTaken > qwAllowance) return FALSE;
+    DWORD dwEnd = dwPos;
+    for (;;) {
+      const char* pLf = (const char*)memchr(p + dwEnd, '\n', cb - dwEnd);
+      if (pLf == nullptr) {
+        dwEnd = cb;
+        break;
+      }
+      dwEnd = (DWORD)(pLf - p) + 1;
+      if (dwEnd < cb && (p[dwEnd] == ' ' || p[dwEnd] == '\t')) continue;
+      break;
+    }
+    const char* pField = p + dwPos;
+    DWORD cbField = dwEnd - dwPos;
+    dwPos = dwEnd;
+    const char* pColon = (const char*)memchr(pField, ':', cbField);
+    DWORD dwNameEnd = pColon ? (DWORD)(pColon - pField) : cbField;
+    while (dwNameEnd > 0 && DwIsSpace(pField[dwNameEnd - 1])) --dwNameEnd;
+    for (int i = 0; i < 3; ++i) {
+      if (*pFound[i] || dwNameEnd != kNames[i].cbName || DwStrncasecmp(pField, kNames[i].pszName, dwNameEnd) != 0)
+        continue;
+      *pFound[i] = TRUE;
+      if (pColon) {
+        DWORD dwStart = (DWORD)(pColon - pField) + 1;
+        while (dwStart < cbField && IsBlank(pField[dwStart])) ++dwStart;
+        DWORD dwBodyEnd = cbField;
+        while (dwBodyEnd > dwStart && DwIsSpace(pField[dwBodyEnd - 1])) --dwBodyEnd;
+        pBody[i]->assign(pField + dwStart, dwBodyEnd - dwStart);
+      }
+    }
+  }
+  return TRUE;
+}
+
+}  // namespace
+
 void ZelIdentityOfHeader(LPCSTR pText, DWORD cbText, DwString* pIdentity) {
   pIdentity->assign("", 0);
   DwString headerText, bodyText;
   DwEntity::SplitHeaderAndBody(DwString(pText, cbText), &headerText, &bodyText);
-  DwHeaders headers(headerText);
-  headers.Parse();
-  DwField* pField = headers.FindField("Message-Id");
-  if (pField) {
-    ZelIdentityOfMessageId(pField->FieldBodyStr(), pIdentity);
+  IdentityFields fields;
+  if (!FindIdentityFields(headerText, &fields)) {
+    DwHeaders headers(headerText);
+    headers.Parse();
+    DwField* pField = headers.FindField("Message-Id");
+    if ((fields.bMessageId = pField != nullptr)) fields.messageId = pField->FieldBodyStr();
+    pField = headers.FindField("X-OriginalArrivalTime");
+    if ((fields.bArrivalTime = pField != nullptr)) fields.arrivalTime = pField->FieldBodyStr();
+    pField = headers.FindField("Date");
+    if ((fields.bDate = pField != nullptr)) fields.date = pField->FieldBodyStr();
+  }
+  if (fields.bMessageId) {
+    ZelIdentityOfMessageId(fields.messageId, pIdentity);
     if (!pIdentity->empty()) return;
   }
-  pField = headers.FindField("X-OriginalArrivalTime");
-  if (pField && ZelIdentityOfArrivalTime(pField->FieldBodyStr(), pIdentity)) return;
-  pField = headers.FindField("Date");
-  if (pField) ZelIdentityOfDate(pField->FieldBodyStr(), pIdentity);
+  if (fields.bArrivalTime && ZelIdentityOfArrivalTime(fields.arrivalTime, pIdentity)) return;
+  if (fields.bDate) ZelIdentityOfDate(fields.date, pIdentity);
 }

@@ -62,7 +62,7 @@ struct IdentityFields {
 // space at its end), without making a node per field. FALSE when the block has more fields
 // than the parser's node allowance makes nodes for: the parser then leaves the rest of the
 // block as one unparsed field, and only the parser itself gives the same answer.
-BOOL FindIdentityFields(const DwString& header, IdentityFields* pFields) {
+BOOL FindIdentityFields(const char* p, DWORD cb, IdentityFields* pFields) {
   static const struct {
     const char* pszName;
     DWORD cbName;
@@ -71,8 +71,6 @@ BOOL FindIdentityFields(const DwString& header, IdentityFields* pFields) {
   DwString* pBody[] = {&pFields->messageId, &pFields->arrivalTime, &pFields->date};
   for (BOOL* pb : pFound) *pb = FALSE;
 
-  const char* p = header.data();
-  DWORD cb = header.length();
   ULONGLONG qwAllowance = DW_NODE_ALLOWANCE + (ULONGLONG)cb * DW_NODE_BYTES_PER_TEXT_BYTE;
   if (qwAllowance > 0xFFFFFFFEull) qwAllowance = 0xFFFFFFFEull;  // the parser's budget is 32-bit
   ULONGLONG qwTaken = 0;
@@ -117,11 +115,11 @@ BOOL FindIdentityFields(const DwString& header, IdentityFields* pFields) {
 
 void ZelIdentityOfHeader(LPCSTR pText, DWORD cbText, DwString* pIdentity) {
   pIdentity->assign("", 0);
-  DwString headerText, bodyText;
-  DwEntity::SplitHeaderAndBody(DwString(pText, cbText), &headerText, &bodyText);
+  const char* p = pText ? pText : "";
+  DWORD cbHeader = DwEntity::HeaderLength(p, pText ? cbText : 0);
   IdentityFields fields;
-  if (!FindIdentityFields(headerText, &fields)) {
-    DwHeaders headers(headerText);
+  if (!FindIdentityFields(p, cbHeader, &fields)) {
+    DwHeaders headers(DwString(p, cbHeader));
     headers.Parse();
     DwField* pField = headers.FindField("Message-Id");
     if ((fields.bMessageId = pField != nullptr)) fields.messageId = pField->FieldBodyStr();

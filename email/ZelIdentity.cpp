@@ -56,10 +56,8 @@ struct IdentityFields {
   DwString messageId, arrivalTime, date;
 };
 
-// Finds the fields in a header block as DwHeaders::Parse and DwField::Parse would split it
-// (a field runs to an LF that no blank follows; its name is the text before the first colon
-// without trailing white space; its body is the rest, blanks dropped at its start and white
-// space at its end), without making a node per field. FALSE when the block has more fields
+// Finds the fields in a header block as DwHeaders::Parse and DwField::Parse split it,
+// without making a node per field. FALSE when the block has more fields
 // than the parser's node allowance makes nodes for: the parser then leaves the rest of the
 // block as one unparsed field, and only the parser itself gives the same answer.
 BOOL FindIdentityFields(const char* p, DWORD cb, IdentityFields* pFields) {
@@ -78,34 +76,16 @@ BOOL FindIdentityFields(const char* p, DWORD cb, IdentityFields* pFields) {
   while (dwPos < cb) {
     qwTaken += DwField::kParsedCost;
     if (qwTaken > qwAllowance) return FALSE;
-    DWORD dwEnd = dwPos;
-    for (;;) {
-      const char* pLf = (const char*)memchr(p + dwEnd, '\n', cb - dwEnd);
-      if (pLf == nullptr) {
-        dwEnd = cb;
-        break;
-      }
-      dwEnd = (DWORD)(pLf - p) + 1;
-      if (dwEnd < cb && (p[dwEnd] == ' ' || p[dwEnd] == '\t')) continue;
-      break;
-    }
+    DWORD dwEnd = DwHeaders::FieldEnd(p, cb, dwPos);
     const char* pField = p + dwPos;
-    DWORD cbField = dwEnd - dwPos;
+    DWORD dwNameEnd, dwBodyStart, dwBodyEnd;
+    BOOL bBody = DwField::SplitField(pField, dwEnd - dwPos, &dwNameEnd, &dwBodyStart, &dwBodyEnd);
     dwPos = dwEnd;
-    const char* pColon = (const char*)memchr(pField, ':', cbField);
-    DWORD dwNameEnd = pColon ? (DWORD)(pColon - pField) : cbField;
-    while (dwNameEnd > 0 && DwIsSpace(pField[dwNameEnd - 1])) --dwNameEnd;
     for (int i = 0; i < 3; ++i) {
       if (*pFound[i] || dwNameEnd != kNames[i].cbName || DwStrncasecmp(pField, kNames[i].pszName, dwNameEnd) != 0)
         continue;
       *pFound[i] = TRUE;
-      if (pColon) {
-        DWORD dwStart = (DWORD)(pColon - pField) + 1;
-        while (dwStart < cbField && IsBlank(pField[dwStart])) ++dwStart;
-        DWORD dwBodyEnd = cbField;
-        while (dwBodyEnd > dwStart && DwIsSpace(pField[dwBodyEnd - 1])) --dwBodyEnd;
-        pBody[i]->assign(pField + dwStart, dwBodyEnd - dwStart);
-      }
+      if (bBody) pBody[i]->assign(pField + dwBodyStart, dwBodyEnd - dwBodyStart);
     }
   }
   return TRUE;

@@ -52,7 +52,7 @@ class Walks {
   // The next message of a walk over a folder's messages that is still in the folder, or
   // S_FALSE at the walk's end or for a handle that is not open. The messages are read
   // ahead a batch at a time; what was read ahead is read again once anything changed
-  // through this process's store, or after kAheadMs (what other processes change).
+  // through this process's store, or after 100 ms (what other processes change).
   HRESULT NextMessage(HENUMSTORE handle, Database& db, STOREFOLDERID folder, MessageRow* row);
   // The text of the message that a walk gave last, when it was read ahead with it and still
   // holds; once only (a second open reads the store).

@@ -28,9 +28,7 @@ const DWORD kProgressAbove = 20;
 BOOL HeaderEnds(const char* p, DWORD cb, DWORD dwFrom) {
   dwFrom = dwFrom > 2 ? dwFrom - 2 : 0;
   for (DWORD i = dwFrom; i + 1 < cb; ++i) {
-    const char* pLf = (const char*)memchr(p + i, '\n', cb - 1 - i);
-    if (pLf == NULL) break;
-    i = (DWORD)(pLf - p);
+    if (p[i] != '\n') continue;
     if (p[i + 1] == '\n' || (p[i + 1] == '\r' && i + 2 < cb && p[i + 2] == '\n')) return TRUE;
   }
   return FALSE;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "MessageFolder.h"
+#include "store_prefix.h"
 #include "corpus.h"
 #include "win/objbase.h"
 #include "zel/prefix.h"
@@ -29,50 +30,6 @@
 namespace {
 
 DWORD kMessages = 50000;  // ZEL_BENCH_MESSAGES may ask for fewer, for a quick look
-namespace fs = std::filesystem;
-
-double Seconds(const std::function<void()>& pass) {
-  auto start = std::chrono::steady_clock::now();
-  pass();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-bool RunTool(const std::string& exe, const std::vector<std::string>& args) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    freopen("/dev/null", "w", stdout);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// The machine as the add-in finds it: the store server beside the client, and the product's
-// signed libraries that the progress window takes its frame and texts from.
-bool InstallPrefix(const std::string& buildDir) {
-  GetFileAttributesW(u"C:\\");  // makes the prefix
-  if (!RunTool(buildDir + "/bin/zel-sign", {"trust", buildDir + "/keys/signing.pub"})) return false;
-  struct {
-    const char* dll;
-    const char16_t* folder;
-  } installs[] = {{"ZelStore.dll", u"C:\\Program Files\\Outlook Express"},
-                  {"zelres.dll", u"C:\\Program Files\\Corvane\\ZEL"},
-                  {"lumoplf.dll", u"C:\\Program Files\\Common Files\\Corvane\\Orvik"}};
-  for (const auto& i : installs) {
-    auto host = zel::prefix::ToHost(i.folder);
-    if (!host) return false;
-    std::error_code ec;
-    fs::create_directories(*host, ec);
-    fs::copy_file(buildDir + "/lib/" + i.dll, *host + "/" + i.dll, fs::copy_options::overwrite_existing, ec);
-    if (ec) return false;
-  }
-  return true;
-}
 
 // Fills the Inbox with the corpus repeated up to kMessages messages. The first goes in
 // through the store (CreateStream, CommitStream); the store's commits slow down as a folder
@@ -181,27 +138,17 @@ int main(int argc, char** argv) {
   int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   if (const char* n = std::getenv("ZEL_BENCH_MESSAGES")) kMessages = std::max(1, std::atoi(n));
   std::string buildDir = fs::canonical("/proc/self/exe").parent_path().parent_path();
-  char tmpl[] = "/tmp/zel-bench-store-XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  setenv("ZEL_PREFIX", tmpl, 1);
-  struct Cleanup {
-    std::string dir;
-    ~Cleanup() {
-      std::error_code ec;
-      fs::remove_all(dir, ec);
-    }
-  } cleanup{tmpl};
+  TempPrefix prefix("store");
+  if (prefix.dir.empty()) return 1;
   if (!InstallPrefix(buildDir)) {
     std::fprintf(stderr, "bench-store: the prefix could not be set up\n");
     return 1;
   }
 
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   IStoreNamespace* store = nullptr;
   IStoreFolder* inbox = nullptr;
-  if (CoCreateInstance(CLSID_StoreNamespace, nullptr, CLSCTX_INPROC_SERVER, IID_IStoreNamespace, (void**)&store) !=
-          S_OK ||
-      store->Initialize(nullptr, 0) != S_OK || store->OpenSpecialFolder(FOLDER_INBOX, 0, &inbox) != S_OK) {
+  std::string db;
+  if (!OpenStore(&store, &inbox, &db)) {
     std::fprintf(stderr, "bench-store: the store does not open\n");
     return 1;
   }
@@ -209,9 +156,6 @@ int main(int argc, char** argv) {
   props.cbSize = sizeof props;
   inbox->GetFolderProps(0, &props);
   STOREFOLDERID inboxId = props.dwFolderId;
-  char directory[MAX_PATH] = {};
-  store->GetDirectory(directory, sizeof directory);
-  std::string db = zel::prefix::ToHost(zel::ToUtf16(directory)).value_or("") + "/mailstore.db";
 
   double fill = Seconds([&] {
     if (!Fill(inbox, db, zel::corpus::Messages())) {

@@ -23,17 +23,6 @@ const DWORD kReadChunk = 2047;
 // Folders above this many messages show the progress window while their table is built.
 const DWORD kProgressAbove = 20;
 
-// Whether the text holds the empty line that ends a header ("\n\n" or "\n\r\n"), looking
-// only at what the last read added (and the two bytes before it).
-BOOL HeaderEnds(const char* p, DWORD cb, DWORD dwFrom) {
-  dwFrom = dwFrom > 2 ? dwFrom - 2 : 0;
-  for (DWORD i = dwFrom; i + 1 < cb; ++i) {
-    if (p[i] != '\n') continue;
-    if (p[i + 1] == '\n' || (p[i + 1] == '\r' && i + 2 < cb && p[i + 2] == '\n')) return TRUE;
-  }
-  return FALSE;
-}
-
 // A folder's name as part of a file name: characters that would leave the Identities folder
 // or that no file name may hold become "_".
 void AppendNameAsFileName(LPWSTR pszPath, size_t cchPath, LPCWSTR pszName) {
@@ -52,6 +41,17 @@ void AppendNameAsFileName(LPWSTR pszPath, size_t cchPath, LPCWSTR pszName) {
 }
 
 }  // namespace
+
+// Whether the text holds the empty line that ends a header ("\n\n" or "\n\r\n"), looking
+// only at what the last read added (and the two bytes before it).
+BOOL HeaderEnds(const char* p, DWORD cb, DWORD dwFrom) {
+  dwFrom = dwFrom > 2 ? dwFrom - 2 : 0;
+  for (DWORD i = dwFrom; i + 1 < cb; ++i) {
+    if (p[i] != '\n') continue;
+    if (p[i + 1] == '\n' || (p[i + 1] == '\r' && i + 2 < cb && p[i + 2] == '\n')) return TRUE;
+  }
+  return FALSE;
+}
 
 // ---- the identity of a stored message ----
 

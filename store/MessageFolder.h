@@ -26,6 +26,10 @@ static_assert(sizeof(MsgIds) == 164, "an ids file record is 164 bytes");
 // FALSE, with an empty text, when the message has none.
 BOOL GetStoredMsgIdentity(LPCSTR pText, DWORD cbText, LPSTR pszId);
 
+// Whether a header read so far (cb bytes at p) holds the empty line that ends it ("\n\n"
+// or "\n\r\n"), looking only from dwFrom, where the last read began.
+BOOL HeaderEnds(const char* p, DWORD cb, DWORD dwFrom);
+
 class CFileX {
  public:
   CFileX();
@@ -110,6 +114,8 @@ class CMessageFolder {
 
   // For the tools and tests: what the object works with.
   LPCSTR GetName() const { return m_pszName; }
+  DWORD GetFolderId() const { return m_dwFolderId; }
+  INT GetType() const { return m_iType; }
   LPCWSTR GetIdsFilename() const { return m_pszIdsFile; }
   DWORD GetMessageCount() const { return m_dwMessageCount; }
   BOOL IsDirty() const { return m_bDirty; }

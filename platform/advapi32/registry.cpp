@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "advapi32/hive.h"
+#include "common/layout.h"
 #include "kernel32/handles.h"
 #include "win/windows.h"
 #include "zel/text.h"
@@ -47,7 +48,14 @@ std::shared_ptr<KeyObject> FindKeyObject(HKEY key) {
   return object;
 }
 
+bool IsPredefined(HKEY key) {
+  return key == HKEY_LOCAL_MACHINE || key == HKEY_CURRENT_USER || key == HKEY_USERS || key == HKEY_CLASSES_ROOT;
+}
+
 std::optional<KeyRef> Resolve(HKEY key) {
+  // A machine always has its registry: a prefix made on demand gets its settings before
+  // the first look at a root key, as it does before the first file call.
+  if (IsPredefined(key)) zel::prefix::EnsureOnce();
   if (key == HKEY_LOCAL_MACHINE) return KeyRef{&zel::registry::MachineHive(), {}, KEY_ALL_ACCESS, true};
   if (key == HKEY_CURRENT_USER) return KeyRef{&zel::registry::UserHive(), {}, KEY_ALL_ACCESS, true};
   if (key == HKEY_USERS) return KeyRef{&zel::registry::UsersHive(), {}, KEY_ALL_ACCESS, true};

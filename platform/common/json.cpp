@@ -51,8 +51,8 @@ class Reader {
         std::string name;
         Space();
         if (!String(name) || !Take(':')) return false;
-        out.members.emplace_back(std::move(name), Value{});
-        if (!Read(out.members.back().second, depth + 1)) return false;
+        out.members.push_back(Member{std::move(name), Value{}});
+        if (!Read(out.members.back().value, depth + 1)) return false;
       } while (Take(','));
       return Take('}');
     }

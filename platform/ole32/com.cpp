@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "common/layout.h"
 #include "ole32/ole32.h"
 #include "win/objbase.h"
 #include "win/windows.h"
@@ -87,7 +86,6 @@ HRESULT WINAPI CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvRe
   *ppv = nullptr;
   if (tCom.count == 0) return CO_E_NOTINITIALIZED;
   if (!(dwClsContext & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
-  zel::prefix::EnsureOnce();  // the classes of a machine made on demand are registered
   std::u16string path;
   if (HRESULT hr = ServerPath(rclsid, &path); FAILED(hr)) return hr;
   HMODULE module = nullptr;

@@ -8,7 +8,6 @@
 #include "zel/text.h"
 
 namespace zel::desktop {
-namespace {
 
 const WindowView* FindView(const std::vector<WindowView>& windows, HWND hwnd) {
   for (const WindowView& w : windows) {
@@ -17,6 +16,8 @@ const WindowView* FindView(const std::vector<WindowView>& windows, HWND hwnd) {
   }
   return nullptr;
 }
+
+namespace {
 
 // Where to aim in a part's rectangle ([l,t,r,b] in the control's client area): `x` of the
 // part's visible width (0.5: the middle) and the middle row; nothing when it is not shown.
@@ -36,11 +37,13 @@ std::optional<POINT> Aim(const json::Value& rect, const WindowView& control, dou
 using Part = std::function<InputResult(const json::Value& state, json::Value& rect)>;
 InputResult Act(HWND window, const Part& part, const std::function<InputResult(const WindowView&, const json::Value&)>& act) {
   DesktopView view = Look();
-  const WindowView* top = FindView(view.windows, window);
-  if (!top) return InputResult::kNoWindow;
+  const WindowView* found = FindView(view.windows, window);
+  if (!found) return InputResult::kNoWindow;
+  std::vector<WindowView> tree{*found};
+  AskStates(tree);
   InputResult outcome = InputResult::kNoSuchItem;
   std::function<bool(const WindowView&)> visit = [&](const WindowView& w) {
-    std::optional<std::string> state = ControlState(w.hwnd);
+    const std::optional<std::string>& state = w.state;
     if (!state) {
       outcome = InputResult::kNoAnswer;
     } else if (!state->empty()) {
@@ -55,7 +58,7 @@ InputResult Act(HWND window, const Part& part, const std::function<InputResult(c
       if (visit(c)) return true;
     return false;
   };
-  visit(*top);
+  visit(tree.front());
   return outcome;
 }
 

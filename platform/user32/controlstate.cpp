@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,7 +24,10 @@
 namespace zel::desktop {
 namespace {
 
-constexpr char kMemoryName[] = "zel-control-state";
+// The asker's memory file for a question: named for the question, so that an owner thread
+// that answers after the asker gave up cannot write into a later question's file that got
+// the same descriptor.
+std::string MemoryName(uint64_t serial) { return "zel-control-state-" + std::to_string(serial); }
 
 std::mutex gWritersLock;
 std::vector<StateWriter>& Writers() {
@@ -61,18 +65,17 @@ bool WriteControlState(HWND hwnd, std::string& json) {
   return false;
 }
 
-LRESULT AnswerControlState(HWND hwnd, uint32_t askerPid, uint64_t fd) {
+LRESULT AnswerControlState(HWND hwnd, uint32_t askerPid, uint64_t fd, uint64_t serial) {
   std::string json;
   if (!WriteControlState(hwnd, json)) return 0;
-  // Only the asker's own memory file is written: the descriptor comes from the shared
-  // block, which any process of the prefix may scribble on.
-  char path[64], target[64];
+  // Only the asker's memory file of this question is written: the descriptor comes from
+  // the shared block, which any process of the prefix may scribble on.
+  char path[64], target[128];
   std::snprintf(path, sizeof path, "/proc/%u/fd/%llu", askerPid, static_cast<unsigned long long>(fd));
   ssize_t n = readlink(path, target, sizeof target - 1);
   if (n < 0) return -1;
   target[n] = 0;
-  if (std::strncmp(target, "/memfd:", 7) != 0 || std::strncmp(target + 7, kMemoryName, sizeof kMemoryName - 1) != 0)
-    return -1;
+  if (std::string_view(target) != "/memfd:" + MemoryName(serial) + " (deleted)") return -1;
   int out = open(path, O_WRONLY | O_CLOEXEC);
   if (out < 0) return -1;
   bool written = ftruncate(out, 0) == 0 && WriteAll(out, json);
@@ -89,14 +92,16 @@ std::optional<std::string> ControlState(HWND hwnd, uint32_t timeoutMillis) {
     WriteControlState(hwnd, json);
     return json;
   }
-  int fd = memfd_create(kMemoryName, MFD_CLOEXEC);
+  static std::atomic<uint64_t> questions{0};
+  uint64_t serial = ++questions;
+  int fd = memfd_create(MemoryName(serial).c_str(), MFD_CLOEXEC);
   if (fd < 0) return std::nullopt;
   SendLimits limits;
   limits.timeoutMillis = timeoutMillis;
   limits.abortIfHung = true;
   LRESULT result = 0;
   std::optional<std::string> state;
-  if (AskControlState(hwnd, fd, limits, &result) == SendResult::kAnswered && result >= 0) {
+  if (AskControlState(hwnd, fd, serial, limits, &result) == SendResult::kAnswered && result >= 0) {
     size_t size = result > 0 ? static_cast<size_t>(result - 1) : 0;
     json.resize(size);
     size_t done = 0;

@@ -631,8 +631,8 @@ SendResult Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, const Sen
   return SendWith(hwnd, message, wParam, lParam, limits, result, kRaw);
 }
 
-SendResult AskControlState(HWND hwnd, int fd, const SendLimits& limits, LRESULT* result) {
-  return SendWith(hwnd, WM_NULL, static_cast<WPARAM>(fd), 0, limits, result, kStateOut);
+SendResult AskControlState(HWND hwnd, int fd, uint64_t serial, const SendLimits& limits, LRESULT* result) {
+  return SendWith(hwnd, WM_NULL, static_cast<WPARAM>(fd), static_cast<LPARAM>(serial), limits, result, kStateOut);
 }
 
 LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -700,7 +700,7 @@ bool RunOneSent() {
   ++tInSend;
   // A question for the thread is answered before any procedure sees it, so that a
   // subclassed control answers as well.
-  LRESULT result = s->marshal == kStateOut ? AnswerControlState(hwnd, asker, wParam)
+  LRESULT result = s->marshal == kStateOut ? AnswerControlState(hwnd, asker, wParam, static_cast<uint64_t>(lParam))
                                            : CallProcedure(hwnd, s->message, wParam, lParam);
   --tInSend;
   {

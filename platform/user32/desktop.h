@@ -241,11 +241,12 @@ struct SendLimits {
 enum class SendResult { kAnswered, kTimedOut, kFailed };  // failed and timed out: last error set
 SendResult Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, const SendLimits& limits, LRESULT* result);
 // Asks the thread that owns the window (never the calling one) for the window's control
-// state, written into `fd` of this process; the answer is AnswerControlState's.
-SendResult AskControlState(HWND hwnd, int fd, const SendLimits& limits, LRESULT* result);
+// state, written into `fd` of this process, a memory file named for the question's
+// `serial`; the answer is AnswerControlState's.
+SendResult AskControlState(HWND hwnd, int fd, uint64_t serial, const SendLimits& limits, LRESULT* result);
 // On the owner thread: writes the state into the asker's memory file and answers with its
 // length + 1, 0 for a window no writer knows, -1 when the file cannot be written.
-LRESULT AnswerControlState(HWND hwnd, uint32_t askerPid, uint64_t fd);
+LRESULT AnswerControlState(HWND hwnd, uint32_t askerPid, uint64_t fd, uint64_t serial);
 // Whether the thread (a ThreadEntry index) is hung. Under the lock.
 bool Hung(const Shared& shared, uint32_t thread);
 // Runs the procedure at once on the window's own thread; queues the message for its

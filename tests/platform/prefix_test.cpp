@@ -53,12 +53,15 @@ TEST_F(PrefixOnDemand, MadeOnDemandItHoldsTheProductSettingsAsInstalled) {
 }
 
 TEST_F(PrefixOnDemand, ValuesAlreadyThereAreKept) {
-  // The registry alone does not make the machine; its values are there when it is made.
-  SetText(u"SOFTWARE\\Corvane\\CVLOGS", u"ValueKey", u"{mine}");
+  // A hive written before the machine is made (by hand, or copied in) keeps its values
+  // when the first registry call makes the machine.
+  zel::testing::WriteFile(hostPath("system.reg"),
+                          "Windows Registry Editor Version 5.00\n\n"
+                          "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\CVLOGS]\n\"ValueKey\"=\"{mine}\"\n\n");
   ASSERT_FALSE(std::filesystem::exists(hostPath("machine.ini")));
-  TouchDriveC();
   EXPECT_EQ(QueryText(u"SOFTWARE\\Corvane\\CVLOGS", u"ValueKey"), u"{mine}");
   EXPECT_EQ(QueryText(u"SOFTWARE\\Corvane\\ZEL", u"ReportHost"), u"reports.junkwarden.example");
+  EXPECT_TRUE(std::filesystem::exists(hostPath("machine.ini")));
 }
 
 }  // namespace

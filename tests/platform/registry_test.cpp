@@ -110,6 +110,14 @@ void ExpectEveryType(HKEY key) {
 
 class Registry : public zel::testing::PrefixTest {
  protected:
+  // A made machine whose registry is empty: the settings every prefix gets are removed,
+  // so that each test sees only its own keys.
+  void SetUp() override {
+    PrefixTest::SetUp();
+    GetFileAttributesW(u"C:\\");
+    unlink(systemReg().c_str());
+    unlink(hostPath("user.reg").c_str());
+  }
   std::string systemReg() const { return hostPath("system.reg"); }
   // Replaces the hive file by a copy of itself: a new file, so the next call must
   // parse it again.
@@ -494,3 +502,18 @@ TEST_F(Registry, ConcurrentWritersInSeveralProcessesLoseNothing) {
     }
   EXPECT_FALSE(std::filesystem::exists(hostPath("user.reg.tmp")));
 }
+
+namespace {
+
+class FreshPrefix : public zel::testing::PrefixTest {};
+
+// A program whose first call reads the registry sees the settings every machine has.
+TEST_F(FreshPrefix, FirstCallToTheRegistryFindsTheMachinesSettings) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Corvane\\CVLOGS", 0, KEY_READ, &key), ERROR_SUCCESS);
+  DWORD size = 0;
+  EXPECT_EQ(RegQueryValueExW(key, u"ValueKey", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+}  // namespace

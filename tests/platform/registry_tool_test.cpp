@@ -47,6 +47,7 @@ TEST_F(RegTool, SetValuesReachTheSystemAndQueryShowsThem) {
   EXPECT_EQ(all.out,
             "HKEY_LOCAL_MACHINE\\software\\corvane\\zel\n"
             "    Install Dir    REG_SZ    C:\\Program Files\\Corvane\\ZEL\n"
+            "    ReportHost    REG_SZ    reports.junkwarden.example\n"  // every machine has it
             "    Count    REG_DWORD    0x2a\n"
             "    Path    REG_EXPAND_SZ    %ProgramFiles%\\Gr\xc3\xbc\xc3\x9f" "e\n"
             "    Blob    REG_BINARY    01ABFF\n"

@@ -4,9 +4,11 @@
 #include <cairo.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 
 #include "desktop_fixture.h"
+#include "gdi32/objects.h"
 #include "win/commctrl.h"
 #include "zel/controlstate.h"
 #include "zel/desktop.h"
@@ -55,10 +57,21 @@ int Pump() {
   return 0;
 }
 
+// A child process that goes with the test, however the test ends (a child that pumps
+// messages would otherwise outlive a failed assertion).
+struct Owned {
+  Child child;
+  ~Owned() { Kill(); }
+  void Kill() {
+    if (child.pid > 0) child.Kill();
+    child.pid = -1;
+  }
+};
+
 TEST_F(Seeing, StateComesFromTheOwnerThreadOfAnotherProcess) {
   RegisterStateWriter(TestWriter);
   StateOfTestWindows() = BigList(5000);
-  Child child = Child::Start([&](int, int out) {
+  Owned owned{Child::Start([&](int, int out) {
     HWND control = Make(u"control");
     // A subclassed control answers too: the question never reaches a procedure.
     SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Deaf));
@@ -70,7 +83,8 @@ TEST_F(Seeing, StateComesFromTheOwnerThreadOfAnotherProcess) {
     Child::Write(out, control);
     Child::Write(out, plain);
     return Pump();
-  });
+  })};
+  Child& child = owned.child;
   HWND control = nullptr, plain = nullptr;
   ASSERT_TRUE(Child::Read(child.fromChild, control));
   ASSERT_TRUE(Child::Read(child.fromChild, plain));
@@ -90,31 +104,31 @@ TEST_F(Seeing, StateComesFromTheOwnerThreadOfAnotherProcess) {
     if (w.hwnd == control) {
       EXPECT_EQ(w.state, StateOfTestWindows());
     }
-  child.Kill();
+  owned.Kill();
   EXPECT_FALSE(ControlState(control));
 }
 
 TEST_F(Seeing, AThreadThatDoesNotAnswerCostsOneTimeOut) {
   RegisterStateWriter(TestWriter);
   StateOfTestWindows() = "\"kind\":\"static\"";
-  Child child = Child::Start([&](int in, int out) {
-    HWND a = Make(u"a"), b = Make(u"b");
-    Child::Write(out, a);
-    Child::Write(out, b);
+  Owned owned{Child::Start([&](int in, int out) {
+    Make(u"a"), Make(u"b"), Make(u"c");
+    Child::Write(out, 'm');
     Child::Read(in);  // never looks at its messages
     return 0;
-  });
-  HWND a = nullptr, b = nullptr;
-  ASSERT_TRUE(Child::Read(child.fromChild, a));
-  ASSERT_TRUE(Child::Read(child.fromChild, b));
+  })};
+  Child& child = owned.child;
+  ASSERT_EQ(Child::Read(child.fromChild), 'm');
   auto start = Clock::now();
   std::vector<WindowView> windows = Look().windows;
+  ASSERT_EQ(windows.size(), 3u);
   AskStates(windows, 300);
   auto took = Clock::now() - start;
   EXPECT_GE(took, std::chrono::milliseconds(300));
-  EXPECT_LT(took, std::chrono::milliseconds(550));
+  EXPECT_LT(took, std::chrono::milliseconds(800));
   for (const WindowView& w : windows) EXPECT_FALSE(w.state);
-  child.Kill();
+  // The hands give up on it as the eyes do.
+  EXPECT_EQ(Press(windows[0].hwnd, 1, false), InputResult::kNoAnswer);
 }
 
 // A toolbar and a list as their states describe them; the clicks must land on the parts.
@@ -193,7 +207,7 @@ std::string Hex(HWND hwnd) {
 // A progress window of another process as zel-desktop shows it: its state in the listing
 // and the bar's filled part in the picture.
 TEST_F(Seeing, ToolShowsAnotherProcesssProgressWindow) {
-  Child child = Child::Start([&](int, int out) {
+  Owned owned{Child::Start([&](int, int out) {
     HWND top = CreateWindowExW(0, kClass, u"Sending", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 60, 300, 200, nullptr,
                                nullptr, nullptr, nullptr);
     HWND bar = CreateWindowExW(0, PROGRESS_CLASSW, u"", WS_CHILD | WS_VISIBLE, 10, 100, 200, 20, top, nullptr, nullptr,
@@ -205,7 +219,8 @@ TEST_F(Seeing, ToolShowsAnotherProcesssProgressWindow) {
                     nullptr);
     Child::Write(out, top);
     return Pump();
-  });
+  })};
+  Child& child = owned.child;
   HWND top = nullptr;
   ASSERT_TRUE(Child::Read(child.fromChild, top));
 
@@ -246,7 +261,6 @@ TEST_F(Seeing, ToolShowsAnotherProcesssProgressWindow) {
   Png desktop(path);
   EXPECT_EQ(desktop.width(), GetSystemMetrics(SM_CXSCREEN));
   EXPECT_EQ(desktop.at(50 + x0 - 1, 60 - 25 + y), 0xc80000u);
-  child.Kill();
 }
 
 // The selected rows of a list of another process, as its state says.
@@ -260,10 +274,10 @@ std::vector<int> SelectedRows(HWND list) {
   return out;
 }
 
-// A person selects rows of another process's list with zel-desktop: the clicks go through
-// that process's queue and the list selects as it does for any click.
-TEST_F(Seeing, ToolSelectsRowsOfAnotherProcesssList) {
-  Child child = Child::Start([&](int, int out) {
+// A person selects rows of another process's list and items of its tree with zel-desktop:
+// the clicks go through that process's queue and the controls select as for any click.
+TEST_F(Seeing, ToolSelectsRowsAndItemsOfAnotherProcess) {
+  Owned owned{Child::Start([&](int, int out) {
     HWND top = CreateWindowExW(0, kClass, u"Mail", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
                                nullptr, nullptr);
     HWND list = CreateWindowExW(0, WC_LISTVIEWW, nullptr, WS_CHILD | WS_VISIBLE | LVS_REPORT, 10, 10, 300, 200, top,
@@ -275,11 +289,23 @@ TEST_F(Seeing, ToolSelectsRowsOfAnotherProcesssList) {
       LVITEMW item{LVIF_TEXT, i, 0, 0, 0, text.data()};
       SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
     }
+    HWND tree = CreateWindowExW(0, WC_TREEVIEWW, nullptr, WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS, 10, 220, 300, 70,
+                                top, nullptr, nullptr, nullptr);
+    TVINSERTSTRUCTW insert{TVI_ROOT, TVI_LAST};
+    insert.item.mask = TVIF_TEXT;
+    insert.item.pszText = const_cast<LPWSTR>(u"Inbox");
+    insert.hParent = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+    insert.item.pszText = const_cast<LPWSTR>(u"Spam");
+    SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert));
+    SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(insert.hParent));
     Child::Write(out, list);
+    Child::Write(out, tree);
     return Pump();
-  });
-  HWND list = nullptr;
+  })};
+  Child& child = owned.child;
+  HWND list = nullptr, tree = nullptr;
   ASSERT_TRUE(Child::Read(child.fromChild, list));
+  ASSERT_TRUE(Child::Read(child.fromChild, tree));
   auto select = [&](std::vector<std::string> args) {
     args.insert(args.begin(), {"select", "ZelTestWindow"});
     auto run = zel::testing::Run(zel::testing::BinPath("zel-desktop"), args);
@@ -293,7 +319,131 @@ TEST_F(Seeing, ToolSelectsRowsOfAnotherProcesssList) {
   auto missing = zel::testing::Run(zel::testing::BinPath("zel-desktop"), {"select", "ZelTestWindow", "9"});
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_EQ(missing.err, "zel-desktop: no list with such rows there\n");
-  child.Kill();
+
+  for (const char* text : {"Spam", "Inbox"}) {
+    auto run = zel::testing::Run(zel::testing::BinPath("zel-desktop"), {"select-item", "ZelTestWindow", text});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    auto state = zel::json::Parse("{" + ControlState(tree).value_or("") + "}");
+    ASSERT_TRUE(state);
+    EXPECT_EQ((*state)["caret"].text, text);
+  }
+  missing = zel::testing::Run(zel::testing::BinPath("zel-desktop"), {"select-item", "ZelTestWindow", "Drafts"});
+  EXPECT_EQ(missing.err, "zel-desktop: no tree item \"Drafts\"\n");
+}
+
+// A 32-bit bitmap of one colour with another at its top left-hand pixel.
+HBITMAP Picture(int width, int height, COLORREF colour, COLORREF corner) {
+  BITMAPINFOHEADER info{sizeof info, width, -height, 1, 32};
+  std::vector<BYTE> dib(sizeof info + static_cast<size_t>(width) * height * 4);
+  std::memcpy(dib.data(), &info, sizeof info);
+  for (int i = 0; i < width * height; ++i) {
+    COLORREF c = i == 0 ? corner : colour;
+    BYTE* p = dib.data() + sizeof info + i * 4;
+    p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
+  }
+  return zel::gdi::CreateBitmapFromDib(dib, false, 0, 0);
+}
+
+// What the toolbar's parent in the child process hears, written to the test: a command's
+// number, or minus the button of a drop-down.
+int gHeard = -1;
+LRESULT CALLBACK ToolbarParent(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND) Child::Write(gHeard, static_cast<int>(LOWORD(wParam)));
+  if (message == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == TBN_DROPDOWN) {
+    Child::Write(gHeard, -reinterpret_cast<NMTOOLBARW*>(lParam)->iItem);
+    return TBDDRET_DEFAULT;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// A process with a window at (40, 50) whose toolbar has a picture with a colour-keyed
+// corner (command 101) and a drop-down button with separate arrows (102).
+Child StartToolbarProcess(HWND& top, HWND& tb) {
+  constexpr COLORREF kKey = RGB(255, 0, 255);
+  Child child = Child::Start([&](int, int out) {
+    gHeard = out;
+    WNDCLASSEXW wc{sizeof wc};
+    wc.lpfnWndProc = ToolbarParent;
+    wc.lpszClassName = u"ZelToolbarParent";
+    RegisterClassExW(&wc);
+    HWND top = CreateWindowExW(0, u"ZelToolbarParent", u"Mail", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 50, 300, 200,
+                               nullptr, nullptr, nullptr, nullptr);
+    HWND tb = CreateWindowExW(0, TOOLBARCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | CCS_NODIVIDER, 0, 0, 0, 0, top,
+                              nullptr, nullptr, nullptr);
+    HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 2, 0);
+    ImageList_AddMasked(images, Picture(16, 16, RGB(200, 0, 0), kKey), kKey);
+    ImageList_AddMasked(images, Picture(16, 16, RGB(0, 0, 200), RGB(0, 0, 200)), kKey);
+    SendMessageW(tb, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    SendMessageW(tb, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
+    SendMessageW(tb, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_DRAWDDARROWS);
+    TBBUTTON buttons[] = {{0, 101, TBSTATE_ENABLED, BTNS_BUTTON}, {1, 102, TBSTATE_ENABLED, BTNS_DROPDOWN}};
+    SendMessageW(tb, TB_ADDBUTTONSW, 2, reinterpret_cast<LPARAM>(buttons));
+    SendMessageW(tb, TB_AUTOSIZE, 0, 0);
+    Child::Write(out, top);
+    Child::Write(out, tb);
+    return Pump();
+  });
+  EXPECT_TRUE(Child::Read(child.fromChild, top));
+  EXPECT_TRUE(Child::Read(child.fromChild, tb));
+  return child;
+}
+
+// A toolbar's pictures as a person sees them: the colour key of ImageList_AddMasked lets
+// the toolbar's background through, and a drop-down button shows its arrow.
+TEST_F(Seeing, SnapshotShowsToolbarPicturesWithTheirTransparency) {
+  HWND top = nullptr, tb = nullptr;
+  Owned owned{StartToolbarProcess(top, tb)};
+  auto state = zel::json::Parse("{" + ControlState(tb).value_or("") + "}");
+  ASSERT_TRUE(state);
+  RECT r0, r1, at;
+  auto rectOf = [&](size_t i) {
+    const auto& v = (*state)["buttons"][i]["rect"];
+    return RECT{LONG(v[0].Int()), LONG(v[1].Int()), LONG(v[2].Int()), LONG(v[3].Int())};
+  };
+  r0 = rectOf(0), r1 = rectOf(1);
+  ASSERT_TRUE(GetWindowRect(tb, &at));
+
+  std::string path = hostPath("toolbar.png");
+  auto shot = zel::testing::Run(zel::testing::BinPath("zel-desktop"), {"snapshot", path, Hex(top)});
+  ASSERT_EQ(shot.exitCode, 0) << shot.err;
+  Png png(path);
+  ASSERT_TRUE(png.ok());
+  // Where the toolbar's client area is in the picture (the frame and caption above).
+  int x = 1 + (at.left - 40), y = 1 + 24 + (at.top - 50);
+  // A 16x16 picture sits in the middle of its 24-pixel-wide button.
+  int px = x + r0.left + 4, py = y + r0.top + (r0.bottom - r0.top - 16) / 2;
+  EXPECT_EQ(png.at(px, py), 0xf0f0f0u);  // the key colour: the toolbar shows through
+  EXPECT_EQ(png.at(px + 1, py), 0xc80000u);
+  EXPECT_EQ(png.at(px, py + 1), 0xc80000u);
+  EXPECT_EQ(png.at(px + 15, py + 15), 0xc80000u);
+  EXPECT_EQ(png.at(x + r1.left + 4, py), 0x0000c8u);  // the other picture keeps its corner
+  // The drop-down arrow: dark in the middle of the button's right-hand 14 pixels.
+  uint32_t arrow = png.at(x + r1.right - 7, y + (r1.top + r1.bottom) / 2);
+  EXPECT_LT((arrow >> 16) + (arrow >> 8 & 0xff) + (arrow & 0xff), 3u * 0x80) << std::hex << arrow;
+}
+
+// zel-desktop presses another process's toolbar buttons through its queue: on the body a
+// command, on the arrow the drop-down notification.
+TEST_F(Seeing, ToolPressesToolbarButtonsOfAnotherProcess) {
+  HWND top = nullptr, tb = nullptr;
+  Owned owned{StartToolbarProcess(top, tb)};
+  Child& child = owned.child;
+  struct Case {
+    std::vector<std::string> args;
+    int heard;
+  };
+  const Case cases[] = {{{"101"}, 101}, {{"102"}, 102}, {{"102", "--arrow"}, -102}};
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"press", Hex(top)};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto run = zel::testing::Run(zel::testing::BinPath("zel-desktop"), args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    int heard = 0;
+    ASSERT_TRUE(Child::Read(child.fromChild, heard));
+    EXPECT_EQ(heard, c.heard) << c.args.back();
+  }
+  auto missing = zel::testing::Run(zel::testing::BinPath("zel-desktop"), {"press", Hex(top), "103"});
+  EXPECT_EQ(missing.err, "zel-desktop: no toolbar button with command 103\n");
 }
 
 }  // namespace

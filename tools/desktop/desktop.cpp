@@ -113,6 +113,9 @@ std::string Summary(const zel::json::Value& s) {
     size_t n = CountItems(s["items"]);
     out += " " + std::to_string(n) + (n == 1 ? " item" : " items");
     if (const zel::json::Value* item = SelectedItem(s["items"])) out += ", selected " + JsonString((*item)["text"].text);
+  } else if (kind == "customize") {
+    out += " " + std::to_string(s["available"].items.size()) + " available, " +
+           std::to_string(s["current"].items.size()) + " current";
   } else if (kind == "progress") {
     out += " " + std::to_string(s["pos"].Int()) + " in " + std::to_string(s["range"][0].Int()) + ".." +
            std::to_string(s["range"][1].Int());
@@ -293,6 +296,7 @@ int Snapshot(const zel::tool::Args& args) {
   HWND only = args.positional().size() == 3 ? Resolve(args.positional()[2]) : nullptr;
   zel::picture::Snapshot(Look(true), only, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
                          args.positional()[1]);
+  zel::picture::LetGoOfFonts();
   return 0;
 }
 

@@ -1,9 +1,11 @@
 #include "draw.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -16,6 +18,7 @@ namespace zel::picture {
 namespace {
 
 using desktop::DesktopView;
+using desktop::FindView;
 using desktop::ModalView;
 using desktop::WindowView;
 using json::Value;
@@ -24,6 +27,7 @@ using json::Value;
 constexpr int64_t kButtonChecked = 0x01, kButtonPressed = 0x02, kButtonEnabled = 0x04, kButtonHidden = 0x08;
 constexpr int64_t kButtonSeparator = 0x01, kButtonDropDown = 0x08, kButtonWholeDropDown = 0x80;
 constexpr int64_t kDrawDropDownArrows = 0x01;
+constexpr uint32_t kListStyle = 0x1000;  // a toolbar's TBSTYLE_LIST
 constexpr int64_t kRowSelected = 0x02;
 constexpr uint32_t kDefaultPushButton = 0x01, kStaticCenter = 0x01, kStaticRight = 0x02;
 
@@ -234,14 +238,18 @@ void Toolbar(cairo_t* cr, const WindowView& w, const Value& s) {
     }
     std::string text = Shown(button["text"].text);
     int64_t image = button["image"].Int(-1);
-    double textTop = content.t;
+    Box label{content.l + 2, content.t, content.r - 2, content.b - 1};
     if (strip && image >= 0 && image < strip->count) {
-      double x = std::floor(content.l + (content.w() - strip->cx) / 2);
-      double y = text.empty() ? std::floor(content.t + (content.h() - strip->cy) / 2) : content.t + 3;
+      // The picture in the middle, its text under it; with TBSTYLE_LIST at the left, the
+      // text right of it.
+      bool beside = (w.style & kListStyle) && !text.empty();
+      double x = beside ? content.l + 4 : std::floor(content.l + (content.w() - strip->cx) / 2);
+      double y = text.empty() || beside ? std::floor(content.t + (content.h() - strip->cy) / 2) : content.t + 3;
       Picture(cr, *strip, static_cast<int>(image), x, y, enabled ? 1 : 0.35);
-      textTop = y + strip->cy + 1;
+      if (beside) label.l = x + strip->cx + 2;
+      else label.t = y + strip->cy + 1;
     }
-    Text(cr, text, {content.l + 2, textTop, content.r - 2, content.b - 1}, ink, Align::kCenter);
+    Text(cr, text, label, ink, (w.style & kListStyle) ? Align::kLeft : Align::kCenter);
   }
 }
 
@@ -255,12 +263,18 @@ std::vector<double> Columns(const Value& s, const Box& area) {
   return edges;
 }
 
-void List(cairo_t* cr, const WindowView& w, const Value& s) {
-  Box area = BoxOf(w.rect);
+// A white control with a border (a list, a tree): what `inside` draws stays inside it.
+void WhiteControl(cairo_t* cr, const Box& area, const std::function<void()>& inside) {
   Fill(cr, area, kWhite);
   cairo_save(cr);
   cairo_rectangle(cr, area.l, area.t, area.w(), area.h());
   cairo_clip(cr);
+  inside();
+  cairo_restore(cr);
+  Outline(cr, area, kBorder);
+}
+
+void ListInside(cairo_t* cr, const WindowView& w, const Value& s, const Box& area) {
   std::vector<double> edges = Columns(s, area);
   const Value& rows = s["rows"];
   // The header fills the band above the first row.
@@ -281,8 +295,11 @@ void List(cairo_t* cr, const WindowView& w, const Value& s) {
     for (size_t i = 0; i < row["texts"].items.size() && i + 1 < edges.size(); ++i)
       Text(cr, row["texts"][i].text, {edges[i] + 6, box->t, edges[i + 1] - 2, box->b}, selected ? kWhite : kBlack);
   }
-  cairo_restore(cr);
-  Outline(cr, area, kBorder);
+}
+
+void List(cairo_t* cr, const WindowView& w, const Value& s) {
+  Box area = BoxOf(w.rect);
+  WhiteControl(cr, area, [&] { ListInside(cr, w, s, area); });
 }
 
 void TreeItems(cairo_t* cr, const WindowView& w, const Value& items) {
@@ -305,14 +322,7 @@ void TreeItems(cairo_t* cr, const WindowView& w, const Value& items) {
 }
 
 void Tree(cairo_t* cr, const WindowView& w, const Value& s) {
-  Box area = BoxOf(w.rect);
-  Fill(cr, area, kWhite);
-  cairo_save(cr);
-  cairo_rectangle(cr, area.l, area.t, area.w(), area.h());
-  cairo_clip(cr);
-  TreeItems(cr, w, s["items"]);
-  cairo_restore(cr);
-  Outline(cr, area, kBorder);
+  WhiteControl(cr, BoxOf(w.rect), [&] { TreeItems(cr, w, s["items"]); });
 }
 
 void Progress(cairo_t* cr, const WindowView& w, const Value& s) {
@@ -359,6 +369,61 @@ void Label(cairo_t* cr, const WindowView& w, const Value& s) {
   }
 }
 
+// The Customize Toolbar dialog: the available buttons at the left, the toolbar's own at
+// the right, each list's selection (the active list's highlighted), and between them the
+// dialog's buttons (drawn with the open box that carries them, CustomizeButtons).
+struct CustomizeLayout {
+  Box available, buttons, current;
+};
+
+CustomizeLayout LayoutOf(const WindowView& w) {
+  Box area = BoxOf(w.rect);
+  double width = std::max(60.0, (area.w() - 20 - 100) / 2);
+  return {{area.l + 10, area.t + 26, area.l + 10 + width, area.b - 10},
+          {area.l + 18 + width, area.t + 26, area.r - 18 - width, area.b - 10},
+          {area.r - 10 - width, area.t + 26, area.r - 10, area.b - 10}};
+}
+
+void CustomizeList(cairo_t* cr, const Box& box, const std::string& title, const Value& entries, int64_t selection,
+                   bool active) {
+  constexpr double kEntry = 20;
+  Text(cr, title, {box.l, box.t - 20, box.r, box.t - 2}, kBlack);
+  WhiteControl(cr, box, [&] {
+    double y = box.t + 1;
+    for (size_t i = 0; i < entries.items.size(); ++i, y += kEntry) {
+      bool selected = static_cast<int64_t>(i) == selection;
+      Box row{box.l + 1, y, box.r - 1, y + kEntry};
+      if (selected) Fill(cr, row, active ? kHighlight : 0xd9d9d9);
+      std::string text = entries[i]["text"].text;
+      if (entries[i]["command"].Int() == 0 && text.empty()) text = i + 1 == entries.items.size() ? "" : "Separator";
+      Text(cr, text, {row.l + 6, row.t, row.r - 2, row.b}, selected && active ? kWhite : kBlack);
+    }
+  });
+}
+
+void Customize(cairo_t* cr, const WindowView& w, const Value& s) {
+  CustomizeLayout layout = LayoutOf(w);
+  bool current = s["active"].text == "current";
+  CustomizeList(cr, layout.available, "Available toolbar buttons:", s["available"], s["availableSelection"].Int(-1),
+                !current);
+  CustomizeList(cr, layout.current, "Current toolbar buttons:", s["current"], s["currentSelection"].Int(-1), current);
+}
+
+void PushButtonFace(cairo_t* cr, const Box& box, const std::string& text, bool enabled) {
+  Fill(cr, box, 0xe1e1e1);
+  Outline(cr, box, 0xadadad);
+  Text(cr, Shown(text), {box.l + 2, box.t, box.r - 2, box.b}, enabled ? kBlack : kGrayText, Align::kCenter);
+}
+
+void CustomizeButtons(cairo_t* cr, const WindowView& w, const ModalView& m) {
+  Box column = LayoutOf(w).buttons;
+  double y = column.t;
+  for (const auto& item : m.items) {
+    PushButtonFace(cr, {column.l, y, column.r, y + 23}, ToUtf8(item.text), item.enabled);
+    y += 29;
+  }
+}
+
 // ---- windows ----
 
 bool Captioned(const WindowView& w) { return !(w.style & WS_CHILD) && (w.style & WS_CAPTION) == WS_CAPTION; }
@@ -401,6 +466,7 @@ void Window(cairo_t* cr, const WindowView& w) {
     else if (kind == "progress") Progress(cr, w, *state);
     else if (kind == "button") PushButton(cr, w, *state);
     else if (kind == "static") Label(cr, w, *state);
+    else if (kind == "customize") Customize(cr, w, *state);
   }
   // Children over their parent, the lowest first.
   cairo_save(cr);
@@ -447,14 +513,6 @@ void Menu(cairo_t* cr, const ModalView& m) {
   }
 }
 
-const WindowView* FindView(const std::vector<WindowView>& windows, HWND hwnd) {
-  for (const WindowView& w : windows) {
-    if (w.hwnd == hwnd) return &w;
-    if (const WindowView* found = FindView(w.children, hwnd)) return found;
-  }
-  return nullptr;
-}
-
 void DrawBox(cairo_t* cr, const ModalView& m, const DesktopView& view, const Box& screen) {
   constexpr double kButtonWidth = 75, kButtonHeight = 23, kBand = 42;
   std::vector<std::string> lines;
@@ -488,14 +546,21 @@ void DrawBox(cairo_t* cr, const ModalView& m, const DesktopView& view, const Box
   for (const auto& item : m.items) {
     Box button{x, box.b - kBand + (kBand - kButtonHeight) / 2, x + kButtonWidth, 0};
     button.b = button.t + kButtonHeight;
-    Fill(cr, button, 0xe1e1e1);
-    Outline(cr, button, 0xadadad);
-    Text(cr, Shown(ToUtf8(item.text)), button, kBlack, Align::kCenter);
+    PushButtonFace(cr, button, ToUtf8(item.text), item.enabled);
     x += kButtonWidth + 8;
   }
 }
 
 bool Within(const std::vector<WindowView>& windows, HWND hwnd) { return FindView(windows, hwnd) != nullptr; }
+
+// The visible customisation dialog with that caption, if one is open.
+const WindowView* CustomizeDialog(const std::vector<WindowView>& windows, const std::u16string& caption) {
+  for (const WindowView& w : windows) {
+    if (!w.visible || w.text != caption || !w.state) continue;
+    if (auto state = json::Parse("{" + *w.state + "}"); state && (*state)["kind"].text == "customize") return &w;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -521,6 +586,12 @@ void Snapshot(const DesktopView& view, HWND only, int screenWidth, int screenHei
   // The open menus and boxes over everything, the latest on top; a window's own picture
   // shows those it owns.
   for (auto m = view.modals.rbegin(); m != view.modals.rend(); ++m) {
+    // A dialog that waits as a box does is drawn as itself, with the box's buttons.
+    const WindowView* dialog = m->menu ? nullptr : CustomizeDialog(view.windows, m->caption);
+    if (dialog) {
+      if (!window || Within({*window}, dialog->hwnd)) CustomizeButtons(cr, *dialog, *m);
+      continue;
+    }
     if (window && !Within({*window}, m->owner)) continue;
     if (m->menu) Menu(cr, *m);
     else DrawBox(cr, *m, view, screen);
@@ -529,6 +600,11 @@ void Snapshot(const DesktopView& view, HWND only, int screenWidth, int screenHei
   cairo_surface_flush(surface.get());
   if (cairo_surface_write_to_png(surface.get(), path.c_str()) != CAIRO_STATUS_SUCCESS)
     throw std::runtime_error("cannot write " + path);
+}
+
+void LetGoOfFonts() {
+  cairo_debug_reset_static_data();
+  FcFini();
 }
 
 }  // namespace zel::picture

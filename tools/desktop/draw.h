@@ -26,4 +26,8 @@ constexpr uint32_t kBarColor = 0x06b025;
 // std::runtime_error when the file cannot be written or the window is not in the view.
 void Snapshot(const desktop::DesktopView& view, HWND only, int screenWidth, int screenHeight, const std::string& path);
 
+// Frees the caches of the font libraries, for a program that draws no more (a leak check
+// at its exit then sees nothing of them).
+void LetGoOfFonts();
+
 }  // namespace zel::picture

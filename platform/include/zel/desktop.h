@@ -51,6 +51,9 @@ struct DesktopView {
   std::vector<ModalView> modals;    // the latest opened first
 };
 
+// The view of a window in a tree of views (depth first), or null.
+const WindowView* FindView(const std::vector<WindowView>& windows, HWND window);
+
 // Everything every process of the prefix shows now (what ended processes left is swept);
 // with `state`, each window's control state too (AskStates).
 DesktopView Look(bool state = false);

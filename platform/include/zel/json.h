@@ -11,6 +11,8 @@
 
 namespace zel::json {
 
+struct Member;
+
 struct Value {
   enum Kind { kNull, kBool, kNumber, kString, kArray, kObject };
   Kind kind = kNull;
@@ -18,7 +20,7 @@ struct Value {
   double number = 0;
   std::string text;
   std::vector<Value> items;                            // an array's
-  std::vector<std::pair<std::string, Value>> members;  // an object's, in order
+  std::vector<Member> members;  // an object's, in order
 
   // The member of that name, or a null value (also for what is not an object).
   const Value& operator[](std::string_view name) const;
@@ -27,6 +29,11 @@ struct Value {
   bool IsNull() const { return kind == kNull; }
   // A number as an integer (rounded toward zero), `fallback` for anything else.
   int64_t Int(int64_t fallback = 0) const;
+};
+
+struct Member {
+  std::string name;
+  Value value;
 };
 
 // The value the text holds, or nothing when it is not well-formed JSON (or nests deeper

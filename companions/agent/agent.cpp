@@ -7,6 +7,7 @@
 // a killed agent is told apart from a running one without trusting a stale pid.
 #include "agent.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -143,6 +144,21 @@ int RunAgent(int lockFd, int ready) {
   return 0;
 }
 
+// Closes every descriptor the starter passed down except standard input and output and
+// those kept: a pipe end left open would keep whoever reads the starter's output waiting.
+void CloseInheritedFds(int keep1, int keep2) {
+  std::vector<int> open;
+  if (DIR* dir = opendir("/proc/self/fd")) {
+    while (dirent* entry = readdir(dir)) {
+      int fd = std::atoi(entry->d_name);
+      if (entry->d_name[0] != '.' && fd > STDERR_FILENO && fd != dirfd(dir) && fd != keep1 && fd != keep2)
+        open.push_back(fd);
+    }
+    closedir(dir);
+  }
+  for (int fd : open) close(fd);
+}
+
 // The detached child: takes the lock, moves its output to the log and runs the agent.
 int Daemon(int ready) {
   setsid();
@@ -161,8 +177,7 @@ int Daemon(int ready) {
   dup2(null, STDIN_FILENO);
   dup2(log, STDOUT_FILENO);
   dup2(log, STDERR_FILENO);
-  close(null);
-  close(log);
+  CloseInheritedFds(lockFd, ready);
   struct sigaction sa = {};
   sa.sa_handler = OnStopSignal;
   sigaction(SIGTERM, &sa, nullptr);

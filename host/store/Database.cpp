@@ -6,10 +6,9 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "Summary.h"
+#include "zel/process.h"
 #include "zel/sqlite.h"
 
 namespace zel::store {
@@ -37,19 +36,9 @@ const struct {
     {FOLDER_DELETED, "Deleted Items"}, {FOLDER_DRAFT, "Drafts"},
 };
 
-// When a process started (clock ticks after boot), or 0 when it does not run: with the
-// pid it names one process, though pids are reused.
-int64_t ProcessStart(int64_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  size_t paren = stat.rfind(')');  // the command name may hold spaces and parentheses
-  if (paren == std::string::npos) return 0;
-  std::istringstream fields(stat.substr(paren + 2));
-  std::string field;
-  for (int i = 3; i <= 22 && fields >> field; ++i)
-    if (i == 22) return std::atoll(field.c_str());
-  return 0;
-}
+// When a process started, or 0 when it does not run: with the pid it names one process,
+// though pids are reused.
+int64_t ProcessStart(int64_t pid) { return static_cast<int64_t>(ProcessStartTime(static_cast<uint32_t>(pid))); }
 
 ULONGLONG Now() {
   FILETIME ft;

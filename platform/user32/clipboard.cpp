@@ -26,6 +26,7 @@
 
 #include "win/windows.h"
 #include "zel/prefix.h"
+#include "zel/process.h"
 #include "zel/text.h"
 
 namespace zel {
@@ -191,27 +192,10 @@ R WhenOpen(R refused, F body) {
 // The owner: a window number and the process it belongs to. A process is named by its id
 // and its start time, so that a later process given the same id is not taken for it.
 
-// The start time of a running process; nullopt when it has ended (a zombie has too).
-std::optional<std::string> StartTimeOf(long pid) {
-  auto stat = ReadBytes("/proc/" + std::to_string(pid) + "/stat");
-  if (!stat) return std::nullopt;
-  // Fields after the command name (which may hold spaces) are separated by spaces: the
-  // state is the first of them, the start time (field 22) the 20th.
-  size_t close = stat->rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  std::istringstream fields(stat->substr(close + 2));
-  std::string state, field;
-  fields >> state;
-  if (state == "Z" || state == "X") return std::nullopt;
-  for (int i = 1; i < 20 && fields >> field; ++i) {
-  }
-  return fields ? std::optional(field) : std::nullopt;
-}
-
 void WriteOwner(HWND window) {
   long pid = getpid();
   std::string text = std::to_string(reinterpret_cast<uintptr_t>(window)) + " " + std::to_string(pid) + " " +
-                     StartTimeOf(pid).value_or("0") + "\n";
+                     std::to_string(ProcessStartTime(static_cast<uint32_t>(pid))) + "\n";
   WriteBytes(ClipboardDir() + "/owner", text);
 }
 
@@ -219,10 +203,10 @@ HWND ReadOwner() {
   std::istringstream in(ReadBytes(ClipboardDir() + "/owner").value_or(""));
   uintptr_t window = 0;
   long pid = 0;
-  std::string started;
+  uint64_t started = 0;
   if (!(in >> window >> pid >> started) || window == 0) return nullptr;
   // The windows of a process that has ended are gone with it.
-  if (StartTimeOf(pid) != started) return nullptr;
+  if (started == 0 || ProcessStartTime(static_cast<uint32_t>(pid)) != started) return nullptr;
   return reinterpret_cast<HWND>(window);
 }
 

@@ -24,34 +24,12 @@
 #include <unordered_map>
 
 #include "zel/prefix.h"
+#include "zel/process.h"
 
 namespace zel::desktop {
 namespace {
 
 constexpr uint32_t kMagic = 0x4b53445a + sizeof(Shared);  // "ZDSK", and the layout
-
-// The start time of a running process in clock ticks since boot (field 22 of its stat
-// line), or 0 when it does not run or is a zombie.
-uint64_t StartTimeOf(uint32_t pid) {
-  char path[40];
-  std::snprintf(path, sizeof path, "/proc/%u/stat", pid);
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  char line[1024];
-  ssize_t n = read(fd, line, sizeof line - 1);
-  close(fd);
-  if (n <= 0) return 0;
-  line[n] = 0;
-  const char* rest = std::strrchr(line, ')');  // the command name may hold anything
-  if (!rest || rest[1] != ' ') return 0;
-  rest += 2;
-  if (*rest == 'Z' || *rest == 'X') return 0;
-  for (int field = 3; field < 22 && rest; ++field) {
-    rest = std::strchr(rest, ' ');
-    if (rest) ++rest;
-  }
-  return rest ? std::strtoull(rest, nullptr, 10) : 0;
-}
 
 long Futex(std::atomic<uint32_t>* word, int op, uint32_t value, const timespec* timeout) {
   return syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), op, value, timeout, nullptr, 0);
@@ -204,7 +182,7 @@ Desktop& TheDesktop() {
 void RegisterProcess(Shared& shared) {
   SweepDead(shared);
   uint32_t pid = static_cast<uint32_t>(getpid());
-  uint64_t start = StartTimeOf(pid);
+  uint64_t start = ProcessStartTime(pid);
   ProcessEntry* freeEntry = nullptr;
   for (ProcessEntry& p : shared.processes) {
     if (p.pid == pid) {
@@ -304,7 +282,7 @@ Lock::~Lock() { pthread_mutex_unlock(&shared_->lock); }
 bool ProcessAlive(const Shared& shared, uint32_t pid) {
   if (pid == static_cast<uint32_t>(getpid())) return true;
   for (const ProcessEntry& p : shared.processes)
-    if (p.pid == pid) return StartTimeOf(pid) == p.startTime;
+    if (p.pid == pid) return ProcessStartTime(pid) == p.startTime;
   return false;
 }
 
@@ -330,7 +308,7 @@ void SweepDead(Shared& shared) {
   size_t deadCount = 0;
   uint32_t self = static_cast<uint32_t>(getpid());
   for (ProcessEntry& p : shared.processes) {
-    if (p.pid == 0 || p.pid == self || StartTimeOf(p.pid) == p.startTime) continue;
+    if (p.pid == 0 || p.pid == self || ProcessStartTime(p.pid) == p.startTime) continue;
     dead[deadCount++] = p.pid;
     p = {};
   }

@@ -7,7 +7,11 @@ SAMPLE="$2"
 step() { printf '\n### %s\n' "$*"; }
 work="$(mktemp -d /tmp/zel-demo-work-XXXXXX)"
 server=""
-cleanup() { [ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$work"; }
+cleanup() {
+  [ -n "$server" ] && kill "$server" 2>/dev/null
+  "$BIN/zel-agent" status >/dev/null 2>&1 && "$BIN/zel-agent" stop >/dev/null 2>&1
+  rm -rf "$work"
+}
 trap cleanup EXIT
 
 step "The logger: two processes write into one ring of log files"
@@ -74,3 +78,28 @@ step "zel-store ids Inbox: the Inbox's identity table, built by the add-in's fol
 "$BIN/zel-store" ids Inbox
 step "zel-store ids Inbox again: now loaded from the ids file the first run wrote"
 "$BIN/zel-store" ids Inbox
+
+step "The mail client on this store: Outlook Express started as a person starts it"
+client_class="Outlook Express Browser Class"
+"$BIN/zel-run" msimn >"$work/client.out" 2>&1 &
+client=$!
+"$BIN/zel-desktop" wait "$client_class" --timeout 20 >/dev/null
+"$BIN/zel-desktop" windows | grep -A8 "$client_class"
+step "The product's agent: it starts, then delivers new mail while the client runs"
+"$BIN/zel-agent" start
+printf 'From: Ana <ana@example.org>\r\nTo: me@example.org\r\nSubject: Lunch on Friday?\r\n\r\nAt noon, as usual.\r\n' >"$work/ham.eml"
+printf 'From: Deals <deals@example.biz>\r\nTo: me@example.org\r\nSubject: You have won\r\nX-Spam-Flag: YES\r\n\r\nClaim it now.\r\n' >"$work/flagged.eml"
+"$BIN/zel-agent" deliver "$work/ham.eml" "$work/flagged.eml"  # the flagged one is tagged, both to the Inbox
+"$BIN/zel-agent" deliver "$SAMPLE" --spam --to-spam-folder      # straight into Inbox/Junkwarden
+"$BIN/zel-agent" status
+sleep 0.3  # the list has taken its rows
+picture="$ZEL_PREFIX/client.png"
+"$BIN/zel-desktop" snapshot "$picture" "$client_class"
+echo "a picture of the client: $picture"
+step "Alt+F4 closes the client"
+"$BIN/zel-desktop" key "$client_class" alt+f4
+status=0
+wait "$client" || status=$?
+echo "the client ended with exit code $status"
+step "The agent stops"
+"$BIN/zel-agent" stop

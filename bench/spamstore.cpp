@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "folder_ids.h"
 #include "MessageFolder.h"
 #include "OEMessageStore.h"
 #include "corpus.h"
@@ -46,17 +47,7 @@ HWND ShowInboxSelected() {
   return main;
 }
 
-std::vector<MESSAGEID> Ids(IStoreFolder* folder) {
-  std::vector<MESSAGEID> ids;
-  MESSAGEPROPS props{};
-  props.cbSize = MESSAGEPROPS_SIZE_32BIT;
-  HENUMSTORE walk = nullptr;
-  for (HRESULT hr = folder->GetFirstMessage(MSGPROPS_FAST, 0, MESSAGEID_FIRST, &props, &walk); hr == S_OK;
-       hr = folder->GetNextMessage(walk, MSGPROPS_FAST, &props))
-    ids.push_back(props.dwMessageId);
-  if (walk) folder->GetMessageClose(walk);
-  return ids;
-}
+std::vector<MESSAGEID> Ids(IStoreFolder* folder) { return zel::testing::FolderIds(folder); }
 
 // The baseline of marking: in one transaction, each message's row copied under a new id
 // with the same text, and the old row deleted.

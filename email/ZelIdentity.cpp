@@ -47,19 +47,71 @@ BOOL ZelIdentityOfArrivalTime(const DwString& body, DwString* pIdentity) {
 
 void ZelIdentityOfDate(const DwString& body, DwString* pIdentity) { Unfolded(body.data(), body.length(), pIdentity); }
 
+namespace {
+
+// The three fields an identity comes from: the first of each name, as DwHeaders::FindField
+// finds them.
+struct IdentityFields {
+  BOOL bMessageId, bArrivalTime, bDate;
+  DwString messageId, arrivalTime, date;
+};
+
+// Finds the fields in a header block as DwHeaders::Parse and DwField::Parse split it,
+// without making a node per field. FALSE when the block has more fields
+// than the parser's node allowance makes nodes for: the parser then leaves the rest of the
+// block as one unparsed field, and only the parser itself gives the same answer.
+BOOL FindIdentityFields(const char* p, DWORD cb, IdentityFields* pFields) {
+  static const struct {
+    const char* pszName;
+    DWORD cbName;
+  } kNames[] = {{"Message-Id", 10}, {"X-OriginalArrivalTime", 21}, {"Date", 4}};
+  BOOL* pFound[] = {&pFields->bMessageId, &pFields->bArrivalTime, &pFields->bDate};
+  DwString* pBody[] = {&pFields->messageId, &pFields->arrivalTime, &pFields->date};
+  for (BOOL* pb : pFound) *pb = FALSE;
+
+  ULONGLONG qwAllowance = DW_NODE_ALLOWANCE + (ULONGLONG)cb * DW_NODE_BYTES_PER_TEXT_BYTE;
+  if (qwAllowance > 0xFFFFFFFEull) qwAllowance = 0xFFFFFFFEull;  // the parser's budget is 32-bit
+  ULONGLONG qwTaken = 0;
+  DWORD dwPos = 0;
+  while (dwPos < cb) {
+    qwTaken += DwField::kParsedCost;
+    if (qwTaken > qwAllowance) return FALSE;
+    DWORD dwEnd = DwHeaders::FieldEnd(p, cb, dwPos);
+    const char* pField = p + dwPos;
+    DWORD dwNameEnd, dwBodyStart, dwBodyEnd;
+    BOOL bBody = DwField::SplitField(pField, dwEnd - dwPos, &dwNameEnd, &dwBodyStart, &dwBodyEnd);
+    dwPos = dwEnd;
+    for (int i = 0; i < 3; ++i) {
+      if (*pFound[i] || dwNameEnd != kNames[i].cbName || DwStrncasecmp(pField, kNames[i].pszName, dwNameEnd) != 0)
+        continue;
+      *pFound[i] = TRUE;
+      if (bBody) pBody[i]->assign(pField + dwBodyStart, dwBodyEnd - dwBodyStart);
+    }
+  }
+  return TRUE;
+}
+
+}  // namespace
+
 void ZelIdentityOfHeader(LPCSTR pText, DWORD cbText, DwString* pIdentity) {
   pIdentity->assign("", 0);
-  DwString headerText, bodyText;
-  DwEntity::SplitHeaderAndBody(DwString(pText, cbText), &headerText, &bodyText);
-  DwHeaders headers(headerText);
-  headers.Parse();
-  DwField* pField = headers.FindField("Message-Id");
-  if (pField) {
-    ZelIdentityOfMessageId(pField->FieldBodyStr(), pIdentity);
+  const char* p = pText ? pText : "";
+  DWORD cbHeader = DwEntity::HeaderLength(p, pText ? cbText : 0);
+  IdentityFields fields;
+  if (!FindIdentityFields(p, cbHeader, &fields)) {
+    DwHeaders headers(DwString(p, cbHeader));
+    headers.Parse();
+    DwField* pField = headers.FindField("Message-Id");
+    if ((fields.bMessageId = pField != nullptr)) fields.messageId = pField->FieldBodyStr();
+    pField = headers.FindField("X-OriginalArrivalTime");
+    if ((fields.bArrivalTime = pField != nullptr)) fields.arrivalTime = pField->FieldBodyStr();
+    pField = headers.FindField("Date");
+    if ((fields.bDate = pField != nullptr)) fields.date = pField->FieldBodyStr();
+  }
+  if (fields.bMessageId) {
+    ZelIdentityOfMessageId(fields.messageId, pIdentity);
     if (!pIdentity->empty()) return;
   }
-  pField = headers.FindField("X-OriginalArrivalTime");
-  if (pField && ZelIdentityOfArrivalTime(pField->FieldBodyStr(), pIdentity)) return;
-  pField = headers.FindField("Date");
-  if (pField) ZelIdentityOfDate(pField->FieldBodyStr(), pIdentity);
+  if (fields.bArrivalTime && ZelIdentityOfArrivalTime(fields.arrivalTime, pIdentity)) return;
+  if (fields.bDate) ZelIdentityOfDate(fields.date, pIdentity);
 }

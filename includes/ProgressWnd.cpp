@@ -60,6 +60,8 @@ void CZelPrgrsDlg::Show(DWORD dwTotal, LPCWSTR pszTitle, BOOL bShowCancel) {
   m_pParm->bCancelled = FALSE;
   m_pParm->bShowCancel = FALSE;
   m_pParm->szTitle[0] = 0;
+  m_pParm->lPos = 0;
+  m_pParm->bStepQueued = FALSE;
   m_dwPos = 0;
 
   if (dwTotal <= 1) return;
@@ -93,7 +95,13 @@ void CZelPrgrsDlg::Show(DWORD dwTotal, LPCWSTR pszTitle, BOOL bShowCancel) {
 BOOL CZelPrgrsDlg::Step(DWORD n) {
   if (m_dwThreadId) {
     m_dwPos += n;
-    PostThreadMessageW(m_dwThreadId, WM_PRGS_STEP, m_dwPos, 0);
+    InterlockedExchange(&m_pParm->lPos, static_cast<LONG>(m_dwPos));
+    // While the window is to look at the position again (a step message queued, or the
+    // shown position standing), it will show this one too. A failed post (the window has
+    // gone) leaves the next step to try again.
+    if (InterlockedExchange(&m_pParm->bStepQueued, TRUE) == FALSE &&
+        !PostThreadMessageW(m_dwThreadId, WM_PRGS_STEP, m_dwPos, 0))
+      InterlockedExchange(&m_pParm->bStepQueued, FALSE);
   }
   return m_pParm ? m_pParm->bCancelled : FALSE;
 }
@@ -184,9 +192,28 @@ DWORD WINAPI CProgressWnd::ProgressThread(LPVOID lpParameter) {
         SetEvent(pParm->hSyncEvent);
         break;
       }
-      case WM_PRGS_STEP:
-        if (pWnd && pWnd->m_hWnd) pWnd->SetPosition(static_cast<DWORD>(msg.wParam));
+      case WM_PRGS_STEP: {
+        DWORD dwPos = static_cast<DWORD>(InterlockedCompareExchange(&pParm->lPos, 0, 0));
+        if (dwPos < static_cast<DWORD>(msg.wParam)) dwPos = static_cast<DWORD>(msg.wParam);
+        if (!pWnd || !pWnd->m_hWnd) {
+          InterlockedExchange(&pParm->bStepQueued, FALSE);
+          break;
+        }
+        pWnd->SetPosition(dwPos);
+        if (dwPos >= pParm->dwTotal) {
+          InterlockedExchange(&pParm->bStepQueued, FALSE);
+          break;
+        }
+        // Let the position stand a moment, then take whatever came meanwhile through the
+        // queue again, so that other messages are not kept waiting. Cleared before the
+        // position is read: a step made from here on posts for itself.
+        Sleep(PRGS_STEP_PACE);
+        InterlockedExchange(&pParm->bStepQueued, FALSE);
+        DWORD dwNow = static_cast<DWORD>(InterlockedCompareExchange(&pParm->lPos, 0, 0));
+        if (dwNow != dwPos && InterlockedExchange(&pParm->bStepQueued, TRUE) == FALSE)
+          PostThreadMessageW(GetCurrentThreadId(), WM_PRGS_STEP, dwNow, 0);
         break;
+      }
       case WM_PRGS_FRONT:
         if (pWnd && pWnd->m_hWnd) pWnd->SetForegroundWindow();
         break;

@@ -30,6 +30,7 @@
 #define PRGS_TIMEOUT_STEP 300000       // no step since the last one, count incomplete
 #define PRGS_TIMEOUT_DONE 500          // after the final step
 #define PRGS_SHOW_WAIT 3000            // how long Show waits for the window
+#define PRGS_STEP_PACE 20              // a shown position stays at least this long (ms)
 
 #define IDS_PRGS_CANCEL 10115
 #define IDS_PRGS_DEFAULT_TITLE 20403
@@ -46,6 +47,13 @@ typedef struct tagPRGSTHREAD_PARM {
   DWORD bShowCancel;
   WCHAR szTitle[PRGS_TITLE_CCH];
   LONG volatile lRefs;
+  // The controller's latest position, and whether the window will look at it again: set
+  // by the step that posts WM_PRGS_STEP, cleared by the window once its shown position has
+  // stood PRGS_STEP_PACE ms. Steps made meanwhile need no message of their own: the window
+  // then shows the latest position, so a long operation costs a few messages a second
+  // instead of one per item.
+  LONG volatile lPos;
+  LONG volatile bStepQueued;
 } PRGSTHREAD_PARM, *LPPRGSTHREAD_PARM;
 
 class CZelPrgrsDlg {

@@ -33,9 +33,7 @@ DwEntity::~DwEntity() {
   delete m_pHeaders;
 }
 
-void DwEntity::SplitHeaderAndBody(const DwString& text, DwString* pHeaders, DwString* pBody) {
-  const char* p = text.data();
-  DWORD cb = text.length();
+DWORD DwEntity::HeaderLength(const char* p, DWORD cb) {
   DWORD dwHeaderEnd = 0;
   if (!(cb == 0 || p[0] == '\n' || (cb >= 2 && p[0] == '\r' && p[1] == '\n'))) {
     DWORD dwLine = 0;
@@ -58,6 +56,13 @@ void DwEntity::SplitHeaderAndBody(const DwString& text, DwString* pHeaders, DwSt
       dwLine = dwNext;
     }
   }
+  return dwHeaderEnd;
+}
+
+void DwEntity::SplitHeaderAndBody(const DwString& text, DwString* pHeaders, DwString* pBody) {
+  const char* p = text.data();
+  DWORD cb = text.length();
+  DWORD dwHeaderEnd = HeaderLength(p, cb);
   DWORD dwBodyStart = dwHeaderEnd;
   if (dwBodyStart < cb && p[dwBodyStart] == '\n') {
     dwBodyStart += 1;

@@ -19,6 +19,8 @@ class DwEntity : public DwMessageComponent {
   // Splits an entity text into header text and body text. The blank line between them
   // belongs to neither; a text whose first line is no header line has no header text.
   static void SplitHeaderAndBody(const DwString& text, DwString* pHeaders, DwString* pBody);
+  // The length of the header block at the start of a text, as SplitHeaderAndBody finds it.
+  static DWORD HeaderLength(const char* p, DWORD cb);
 
  protected:
   DwEntity();

@@ -86,23 +86,28 @@ DwField* DwField::NewField(const DwString& str, DwMessageComponent* pParent) {
 
 DwMessageComponent* DwField::Clone() const { return new (std::nothrow) DwField(*this); }
 
-void DwField::Parse() {
-  m_bModified = false;
-  const char* p = m_string.data();
-  DWORD cb = m_string.length();
+BOOL DwField::SplitField(const char* p, DWORD cb, DWORD* pdwNameEnd, DWORD* pdwBodyStart, DWORD* pdwBodyEnd) {
   const char* pColon = (const char*)memchr(p, ':', cb);
   DWORD dwNameEnd = pColon ? (DWORD)(pColon - p) : cb;
   while (dwNameEnd > 0 && DwIsSpace(p[dwNameEnd - 1])) --dwNameEnd;
+  *pdwNameEnd = dwNameEnd;
+  *pdwBodyStart = *pdwBodyEnd = cb;
+  if (!pColon) return FALSE;
+  DWORD dwStart = (DWORD)(pColon - p) + 1;
+  while (dwStart < cb && IsBlank(p[dwStart])) ++dwStart;
+  DWORD dwEnd = cb;
+  while (dwEnd > dwStart && DwIsSpace(p[dwEnd - 1])) --dwEnd;
+  *pdwBodyStart = dwStart;
+  *pdwBodyEnd = dwEnd;
+  return TRUE;
+}
+
+void DwField::Parse() {
+  m_bModified = false;
+  DWORD dwNameEnd, dwStart, dwEnd;
+  BOOL bBody = SplitField(m_string.data(), m_string.length(), &dwNameEnd, &dwStart, &dwEnd);
   m_fieldName = DwString(m_string, 0, dwNameEnd);
-  if (pColon) {
-    DWORD dwStart = (DWORD)(pColon - p) + 1;
-    while (dwStart < cb && IsBlank(p[dwStart])) ++dwStart;
-    DWORD dwEnd = cb;
-    while (dwEnd > dwStart && DwIsSpace(p[dwEnd - 1])) --dwEnd;
-    m_fieldBody = DwString(m_string, dwStart, dwEnd - dwStart);
-  } else {
-    m_fieldBody = DwString();
-  }
+  m_fieldBody = bBody ? DwString(m_string, dwStart, dwEnd - dwStart) : DwString();
   delete m_pFieldBody;
   m_pFieldBody = nullptr;
   m_bBodyPending = true;

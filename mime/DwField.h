@@ -18,6 +18,11 @@ class DwField : public DwMessageComponent {
   static DwField* NewField(const DwString& str, DwMessageComponent* pParent);
 
   void Parse() override;
+  // How Parse splits a field's text: the name ends at *pdwNameEnd (before the first colon,
+  // white space dropped); the body runs from *pdwBodyStart to *pdwBodyEnd (after the colon,
+  // blanks dropped at its start and white space at its end). FALSE when there is no colon
+  // (no body).
+  static BOOL SplitField(const char* p, DWORD cb, DWORD* pdwNameEnd, DWORD* pdwBodyStart, DWORD* pdwBodyEnd);
   void Assemble() override;
   DwMessageComponent* Clone() const override;
 

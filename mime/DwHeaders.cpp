@@ -44,22 +44,23 @@ void DwHeaders::Parse() {
       }
       break;
     }
-    // A field runs up to and including an LF that no SP or TAB follows.
-    DWORD dwEnd = dwPos;
-    for (;;) {
-      const char* pLf = (const char*)memchr(p + dwEnd, '\n', cb - dwEnd);
-      if (pLf == nullptr) {
-        dwEnd = cb;
-        break;
-      }
-      dwEnd = (DWORD)(pLf - p) + 1;
-      if (dwEnd < cb && (p[dwEnd] == ' ' || p[dwEnd] == '\t')) continue;
-      break;
-    }
+    DWORD dwEnd = FieldEnd(p, cb, dwPos);
     DwField* pField = DwField::NewField(DwString(m_string, dwPos, dwEnd - dwPos), this);
     if (pField == nullptr || !m_fields.AddOrDelete(pField)) break;
     pField->Parse();
     dwPos = dwEnd;
+  }
+}
+
+DWORD DwHeaders::FieldEnd(const char* p, DWORD cb, DWORD dwPos) {
+  // A field runs up to and including an LF that no SP or TAB follows.
+  DWORD dwEnd = dwPos;
+  for (;;) {
+    const char* pLf = (const char*)memchr(p + dwEnd, '\n', cb - dwEnd);
+    if (pLf == nullptr) return cb;
+    dwEnd = (DWORD)(pLf - p) + 1;
+    if (dwEnd < cb && (p[dwEnd] == ' ' || p[dwEnd] == '\t')) continue;
+    return dwEnd;
   }
 }
 

@@ -65,6 +65,9 @@ class DwHeaders : public DwMessageComponent {
   // then (no colon, no leading blank: the text ended inside it) gets a colon first, so that
   // it does not end the header block when the text is parsed again.
   static void EndLastLine(DwString* pText);
+  // Where the field that starts at dwPos of a header block ends: after the first LF that no
+  // SP or TAB follows, or at the block's end.
+  static DWORD FieldEnd(const char* p, DWORD cb, DWORD dwPos);
 
  private:
   DwNodeList<DwField> m_fields;

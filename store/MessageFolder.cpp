@@ -47,7 +47,9 @@ void AppendNameAsFileName(LPWSTR pszPath, size_t cchPath, LPCWSTR pszName) {
 BOOL HeaderEnds(const char* p, DWORD cb, DWORD dwFrom) {
   dwFrom = dwFrom > 2 ? dwFrom - 2 : 0;
   for (DWORD i = dwFrom; i + 1 < cb; ++i) {
-    if (p[i] != '\n') continue;
+    const char* pLf = (const char*)memchr(p + i, '\n', cb - 1 - i);
+    if (pLf == NULL) break;
+    i = (DWORD)(pLf - p);
     if (p[i + 1] == '\n' || (p[i + 1] == '\r' && i + 2 < cb && p[i + 2] == '\n')) return TRUE;
   }
   return FALSE;

@@ -7,7 +7,11 @@ SAMPLE="$2"
 step() { printf '\n### %s\n' "$*"; }
 work="$(mktemp -d /tmp/zel-demo-work-XXXXXX)"
 server=""
-cleanup() { [ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$work"; }
+cleanup() {
+  [ -n "$server" ] && kill "$server" 2>/dev/null
+  "$BIN/zel-agent" status >/dev/null 2>&1 && "$BIN/zel-agent" stop >/dev/null 2>&1
+  rm -rf "$work"
+}
 trap cleanup EXIT
 
 step "The logger: two processes write into one ring of log files"
@@ -81,7 +85,13 @@ client_class="Outlook Express Browser Class"
 client=$!
 "$BIN/zel-desktop" wait "$client_class" --timeout 20 >/dev/null
 "$BIN/zel-desktop" windows | grep -A8 "$client_class"
-# (the agent delivers a few messages here, announced to the client's main window)
+step "The product's agent: it starts, then delivers new mail while the client runs"
+"$BIN/zel-agent" start
+printf 'From: Ana <ana@example.org>\r\nTo: me@example.org\r\nSubject: Lunch on Friday?\r\n\r\nAt noon, as usual.\r\n' >"$work/ham.eml"
+printf 'From: Deals <deals@example.biz>\r\nTo: me@example.org\r\nSubject: You have won\r\nX-Spam-Flag: YES\r\n\r\nClaim it now.\r\n' >"$work/flagged.eml"
+"$BIN/zel-agent" deliver "$work/ham.eml" "$work/flagged.eml"  # the flagged one is tagged, both to the Inbox
+"$BIN/zel-agent" deliver "$SAMPLE" --spam --to-spam-folder      # straight into Inbox/Junkwarden
+"$BIN/zel-agent" status
 sleep 0.3  # the list has taken its rows
 picture="$ZEL_PREFIX/client.png"
 "$BIN/zel-desktop" snapshot "$picture" "$client_class"
@@ -91,3 +101,5 @@ step "Alt+F4 closes the client"
 status=0
 wait "$client" || status=$?
 echo "the client ended with exit code $status"
+step "The agent stops"
+"$BIN/zel-agent" stop

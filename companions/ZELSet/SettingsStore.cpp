@@ -83,7 +83,12 @@ std::shared_ptr<Store> Store::OpenFile(const std::string& hostPath, DWORD* error
   return store;
 }
 
-Store::~Store() { sqlite3_close(db_); }
+Store::Store(sqlite3* db) : db_(db), statements_(std::make_unique<sqlite::StatementCache>(db)) {}
+
+Store::~Store() {
+  statements_.reset();
+  sqlite3_close(db_);
+}
 
 DWORD Store::CreateSchema() {
   Transaction tx(db_);
@@ -101,7 +106,7 @@ DWORD Store::CreateSchema() {
       "  data BLOB NOT NULL,"
       "  PRIMARY KEY(node, name)) WITHOUT ROWID;";
   if (int rc = sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr); rc != SQLITE_OK) return ErrorOf(rc);
-  Statement root(db_, "INSERT OR IGNORE INTO nodes(id, parent, name) VALUES(?1, NULL, '') RETURNING id");
+  Statement root(*statements_, "INSERT OR IGNORE INTO nodes(id, parent, name) VALUES(?1, NULL, '') RETURNING id");
   root.Bind(1, kRoot);
   int rc = root.Step();
   root.Reset();
@@ -110,7 +115,7 @@ DWORD Store::CreateSchema() {
   if (rc == SQLITE_ROW) {
     std::u16string sid(kDefaultUserSid);
     std::span<const BYTE> bytes(reinterpret_cast<const BYTE*>(sid.c_str()), (sid.size() + 1) * sizeof(char16_t));
-    Statement seed(db_, "INSERT INTO node_values(node, name, type, data) VALUES(?1, 'Current_User_SID', ?2, ?3)");
+    Statement seed(*statements_, "INSERT INTO node_values(node, name, type, data) VALUES(?1, 'Current_User_SID', ?2, ?3)");
     seed.Bind(1, kRoot);
     seed.Bind(2, static_cast<int64_t>(ZELSET_TYPE_WIDE_TEXT));
     seed.Bind(3, bytes);
@@ -125,12 +130,12 @@ DWORD Store::OpenChild(int64_t node, std::u16string_view name, int64_t* child) {
   const std::string utf8 = ToUtf8(name);
   Transaction tx(db_);
   if (DWORD e = tx.begun()) return e;
-  Statement insert(db_, "INSERT OR IGNORE INTO nodes(parent, name) VALUES(?1, ?2)");
+  Statement insert(*statements_, "INSERT OR IGNORE INTO nodes(parent, name) VALUES(?1, ?2)");
   insert.Bind(1, node);
   insert.Bind(2, utf8);
   if (int rc = insert.Step(); rc != SQLITE_DONE)
     return (rc & 0xff) == SQLITE_CONSTRAINT ? ERROR_KEY_DELETED : ErrorOf(rc);
-  Statement find(db_, "SELECT id FROM nodes WHERE parent = ?1 AND name = ?2");
+  Statement find(*statements_, "SELECT id FROM nodes WHERE parent = ?1 AND name = ?2");
   find.Bind(1, node);
   find.Bind(2, utf8);
   if (int rc = find.Step(); rc != SQLITE_ROW) return rc == SQLITE_DONE ? ERROR_KEY_DELETED : ErrorOf(rc);
@@ -141,7 +146,7 @@ DWORD Store::OpenChild(int64_t node, std::u16string_view name, int64_t* child) {
 
 DWORD Store::ChildAt(int64_t node, DWORD index, std::u16string* name) {
   std::lock_guard lock(mutex_);
-  Statement q(db_, "SELECT name FROM nodes WHERE parent = ?1 ORDER BY name LIMIT 1 OFFSET ?2");
+  Statement q(*statements_, "SELECT name FROM nodes WHERE parent = ?1 ORDER BY name LIMIT 1 OFFSET ?2");
   q.Bind(1, node);
   q.Bind(2, static_cast<int64_t>(index));
   int rc = q.Step();
@@ -153,7 +158,7 @@ DWORD Store::ChildAt(int64_t node, DWORD index, std::u16string* name) {
 
 DWORD Store::ValueAt(int64_t node, DWORD index, ValueInfo* info) {
   std::lock_guard lock(mutex_);
-  Statement q(db_, "SELECT name, type FROM node_values WHERE node = ?1 ORDER BY name LIMIT 1 OFFSET ?2");
+  Statement q(*statements_, "SELECT name, type FROM node_values WHERE node = ?1 ORDER BY name LIMIT 1 OFFSET ?2");
   q.Bind(1, node);
   q.Bind(2, static_cast<int64_t>(index));
   int rc = q.Step();
@@ -167,7 +172,7 @@ DWORD Store::ValueAt(int64_t node, DWORD index, ValueInfo* info) {
 DWORD Store::Get(int64_t node, std::u16string_view name, std::vector<BYTE>* data, DWORD* type) {
   std::lock_guard lock(mutex_);
   if (!ValidName(name)) return ERROR_INVALID_PARAMETER;
-  Statement q(db_, "SELECT type, data FROM node_values WHERE node = ?1 AND name = ?2");
+  Statement q(*statements_, "SELECT type, data FROM node_values WHERE node = ?1 AND name = ?2");
   q.Bind(1, node);
   q.Bind(2, ToUtf8(name));
   int rc = q.Step();
@@ -181,7 +186,7 @@ DWORD Store::Get(int64_t node, std::u16string_view name, std::vector<BYTE>* data
 DWORD Store::Set(int64_t node, std::u16string_view name, std::span<const BYTE> data, DWORD type) {
   std::lock_guard lock(mutex_);
   if (!ValidName(name)) return ERROR_INVALID_PARAMETER;
-  Statement q(db_,
+  Statement q(*statements_,
               "INSERT INTO node_values(node, name, type, data) VALUES(?1, ?2, ?3, ?4) "
               "ON CONFLICT(node, name) DO UPDATE SET type = excluded.type, data = excluded.data");
   q.Bind(1, node);
@@ -197,7 +202,7 @@ DWORD Store::Set(int64_t node, std::u16string_view name, std::span<const BYTE> d
 DWORD Store::Delete(int64_t node, std::u16string_view name) {
   if (!ValidName(name)) return ERROR_INVALID_PARAMETER;
   std::lock_guard lock(mutex_);
-  Statement q(db_, "DELETE FROM node_values WHERE node = ?1 AND name = ?2 RETURNING 1");
+  Statement q(*statements_, "DELETE FROM node_values WHERE node = ?1 AND name = ?2 RETURNING 1");
   q.Bind(1, node);
   q.Bind(2, ToUtf8(name));
   int rc = q.Step();

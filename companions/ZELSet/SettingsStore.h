@@ -14,6 +14,9 @@
 #include "win/windows.h"
 
 struct sqlite3;
+namespace zel::sqlite {
+class StatementCache;
+}
 
 namespace zel::zelset {
 
@@ -50,10 +53,11 @@ class Store {
   DWORD Delete(int64_t node, std::u16string_view name);
 
  private:
-  explicit Store(sqlite3* db) : db_(db) {}
+  explicit Store(sqlite3* db);
   DWORD CreateSchema();
 
   sqlite3* db_;
+  std::unique_ptr<sqlite::StatementCache> statements_;  // finalized before db_ closes
   // One connection serves every thread of the process; a transaction must not interleave.
   std::mutex mutex_;
 };

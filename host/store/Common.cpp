@@ -1,5 +1,6 @@
 // What the store's objects share: enumeration handles, structure checks, code-page
 // conversion, folder properties, text streams.
+#include <algorithm>
 #include <cstring>
 
 #include "Objects.h"
@@ -22,6 +23,58 @@ bool Walks::Next(HENUMSTORE handle, DWORD* id) {
   if (it == open_.end() || (*it)->next >= (*it)->ids.size()) return false;
   *id = (*it)->ids[(*it)->next++];
   return true;
+}
+
+namespace {
+
+constexpr size_t kAhead = 64;                                 // messages read ahead at a time
+constexpr DWORD kAheadTextUpTo = 64 * 1024;                   // texts read ahead up to this size
+constexpr auto kAheadFor = std::chrono::milliseconds(100);  // what other processes change
+
+}  // namespace
+
+bool Walks::AheadHolds(const Walk& walk, const Database& db) const {
+  return walk.aheadChanges == db.changes() && std::chrono::steady_clock::now() - walk.aheadTaken <= kAheadFor;
+}
+
+HRESULT Walks::NextMessage(HENUMSTORE handle, Database& db, STOREFOLDERID folder, MessageRow* row) {
+  std::lock_guard guard(lock_);
+  auto it = open_.find(static_cast<Walk*>(handle));
+  if (it == open_.end()) return S_FALSE;
+  Walk& walk = **it;
+  walk.givenHasText = false;
+  walk.givenText.clear();
+  for (;;) {
+    if (walk.aheadNext < walk.ahead.size() && AheadHolds(walk, db)) {
+      *row = std::move(walk.ahead[walk.aheadNext++]);
+      walk.next = std::upper_bound(walk.ids.begin() + walk.next, walk.ids.end(), row->id) - walk.ids.begin();
+      walk.givenId = row->id;
+      walk.givenHasText = row->hasText;
+      walk.givenText = std::move(row->text);
+      return S_OK;
+    }
+    walk.ahead.clear();
+    walk.aheadNext = 0;
+    if (walk.next >= walk.ids.size()) return S_FALSE;
+    size_t count = std::min(kAhead, walk.ids.size() - walk.next);
+    walk.aheadChanges = db.changes();  // taken first: a change while reading makes it stale
+    walk.aheadTaken = std::chrono::steady_clock::now();
+    HRESULT hr = db.Messages(folder, std::span(walk.ids.data() + walk.next, count), kAheadTextUpTo, &walk.ahead);
+    if (FAILED(hr)) return hr;
+    if (walk.ahead.empty()) walk.next += count;  // all gone since the walk began
+  }
+}
+
+bool Walks::TakeText(MESSAGEID id, const Database& db, std::string* text) {
+  std::lock_guard guard(lock_);
+  for (Walk* walk : open_) {
+    if (!walk->givenHasText || walk->givenId != id) continue;
+    walk->givenHasText = false;
+    if (!AheadHolds(*walk, db)) return false;
+    *text = std::move(walk->givenText);
+    return true;
+  }
+  return false;
 }
 
 bool Walks::Close(HENUMSTORE handle) {
@@ -58,18 +111,24 @@ HRESULT FillFolderProps(Database& db, STOREFOLDERID id, FOLDERPROPS* props) {
   return S_OK;
 }
 
-HRESULT TextStream(const std::string& text, IStream** stream) {
-  IStream* s = nullptr;
-  if (HRESULT hr = CreateStreamOnHGlobal(nullptr, TRUE, &s); FAILED(hr)) return hr;
-  ULONG written = 0;
-  HRESULT hr = text.empty() ? S_OK : s->Write(text.data(), static_cast<ULONG>(text.size()), &written);
-  LARGE_INTEGER start{};
-  if (SUCCEEDED(hr)) hr = s->Seek(start, STREAM_SEEK_SET, nullptr);
-  if (FAILED(hr)) {
-    s->Release();
+HRESULT TextStream(std::string_view text, IStream** stream) {
+  if (text.size() > 0xFFFFFFFFull) return E_OUTOFMEMORY;
+  // The text goes straight into the stream's block: one copy.
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size());
+  if (!memory) return E_OUTOFMEMORY;
+  if (!text.empty()) {
+    void* data = GlobalLock(memory);
+    if (!data) {
+      GlobalFree(memory);
+      return E_OUTOFMEMORY;
+    }
+    std::memcpy(data, text.data(), text.size());
+    GlobalUnlock(memory);
+  }
+  if (HRESULT hr = CreateStreamOnHGlobal(memory, TRUE, stream); FAILED(hr)) {
+    GlobalFree(memory);
     return hr;
   }
-  *stream = s;
   return S_OK;
 }
 

@@ -64,12 +64,17 @@ HRESULT Database::Open(const std::string& hostPath, std::shared_ptr<Database>* o
   if (int wal = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr); wal != SQLITE_OK)
     return ResultOf(wal);
   sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  // Pages read through a mapping of the file instead of a copy per read.
+  sqlite3_exec(db, "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
   if (HRESULT hr = store->CreateSchema(); FAILED(hr)) return hr;
   *out = std::move(store);
   return S_OK;
 }
 
-Database::~Database() { sqlite3_close(db_); }
+Database::~Database() {
+  statements_.Clear();
+  sqlite3_close(db_);
+}
 
 HRESULT Database::CreateSchema() {
   std::lock_guard lock(mutex_);
@@ -108,7 +113,7 @@ HRESULT Database::CreateSchema() {
       "INSERT OR IGNORE INTO counters(name, value) VALUES('message', 0);";
   if (int rc = sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr); rc != SQLITE_OK) return ResultOf(rc);
   for (const auto& special : kSpecialFolders) {
-    Statement q(db_, "INSERT INTO folders(parent, name, special) SELECT 0, ?1, ?2 "
+    Statement q(statements_, "INSERT INTO folders(parent, name, special) SELECT 0, ?1, ?2 "
                      "WHERE NOT EXISTS (SELECT 1 FROM folders WHERE special = ?2)");
     q.Bind(1, std::string(special.name));
     q.Bind(2, special.type);
@@ -118,13 +123,13 @@ HRESULT Database::CreateSchema() {
 }
 
 bool Database::FolderExists(STOREFOLDERID id) {
-  Statement q(db_, "SELECT 1 FROM folders WHERE id = ?1");
+  Statement q(statements_, "SELECT 1 FROM folders WHERE id = ?1");
   q.Bind(1, id);
   return q.Step() == SQLITE_ROW;
 }
 
 bool Database::MessageIn(STOREFOLDERID folder, MESSAGEID id) {
-  Statement q(db_, "SELECT 1 FROM messages WHERE id = ?1 AND folder = ?2");
+  Statement q(statements_, "SELECT 1 FROM messages WHERE id = ?1 AND folder = ?2");
   q.Bind(1, id);
   q.Bind(2, folder);
   return q.Step() == SQLITE_ROW;
@@ -140,7 +145,7 @@ HRESULT Database::Folder(STOREFOLDERID id, FolderRow* row) {
   *row = FolderRow{};
   row->id = id;
   if (id != FOLDERID_ROOT) {
-    Statement q(db_, "SELECT parent, name, special FROM folders WHERE id = ?1");
+    Statement q(statements_, "SELECT parent, name, special FROM folders WHERE id = ?1");
     q.Bind(1, id);
     int rc = q.Step();
     if (rc == SQLITE_DONE) return E_INVALIDARG;
@@ -149,7 +154,7 @@ HRESULT Database::Folder(STOREFOLDERID id, FolderRow* row) {
     row->name = std::string(q.Bytes(1));
     row->special = static_cast<LONG>(q.Int(2));
   }
-  Statement counts(db_,
+  Statement counts(statements_,
                    "SELECT (SELECT count(*) FROM folders WHERE parent = ?1),"
                    "       (SELECT count(*) FROM messages WHERE folder = ?1),"
                    "       (SELECT count(*) FROM messages WHERE folder = ?1 AND state & ?2)");
@@ -166,7 +171,7 @@ HRESULT Database::SubFolders(STOREFOLDERID parent, std::vector<STOREFOLDERID>* i
   std::lock_guard lock(mutex_);
   ids->clear();
   if (parent != FOLDERID_ROOT && !FolderExists(parent)) return E_INVALIDARG;
-  Statement q(db_, "SELECT id FROM folders WHERE parent = ?1 ORDER BY id");
+  Statement q(statements_, "SELECT id FROM folders WHERE parent = ?1 ORDER BY id");
   q.Bind(1, parent);
   int rc;
   while ((rc = q.Step()) == SQLITE_ROW) ids->push_back(static_cast<STOREFOLDERID>(q.Int(0)));
@@ -175,7 +180,7 @@ HRESULT Database::SubFolders(STOREFOLDERID parent, std::vector<STOREFOLDERID>* i
 
 HRESULT Database::SpecialFolder(LONG type, STOREFOLDERID* id) {
   std::lock_guard lock(mutex_);
-  Statement q(db_, "SELECT id FROM folders WHERE special = ?1 AND special >= 0");
+  Statement q(statements_, "SELECT id FROM folders WHERE special = ?1 AND special >= 0");
   q.Bind(1, type);
   int rc = q.Step();
   if (rc == SQLITE_DONE) return E_INVALIDARG;
@@ -186,10 +191,11 @@ HRESULT Database::SpecialFolder(LONG type, STOREFOLDERID* id) {
 
 HRESULT Database::CreateFolder(STOREFOLDERID parent, std::string_view name, STOREFOLDERID* id) {
   std::lock_guard lock(mutex_);
+  ++changes_;
   Transaction tx(db_);
   if (DWORD e = tx.begun()) return ResultOf(e);
   if (parent != FOLDERID_ROOT && !FolderExists(parent)) return E_INVALIDARG;
-  Statement q(db_, "INSERT INTO folders(parent, name) VALUES(?1, ?2) RETURNING id");
+  Statement q(statements_, "INSERT INTO folders(parent, name) VALUES(?1, ?2) RETURNING id");
   q.Bind(1, parent);
   q.Bind(2, std::string(name));
   int rc = q.Step();
@@ -204,9 +210,10 @@ HRESULT Database::CreateFolder(STOREFOLDERID parent, std::string_view name, STOR
 
 HRESULT Database::RenameFolder(STOREFOLDERID id, std::string_view name) {
   std::lock_guard lock(mutex_);
+  ++changes_;
   Transaction tx(db_);
   if (DWORD e = tx.begun()) return ResultOf(e);
-  Statement q(db_, "UPDATE folders SET name = ?2 WHERE id = ?1 AND special < 0");
+  Statement q(statements_, "UPDATE folders SET name = ?2 WHERE id = ?1 AND special < 0");
   q.Bind(1, id);
   q.Bind(2, std::string(name));
   if (int rc = q.Step(); rc != SQLITE_DONE) return ResultOf(rc);
@@ -216,10 +223,11 @@ HRESULT Database::RenameFolder(STOREFOLDERID id, std::string_view name) {
 
 HRESULT Database::DeleteFolder(STOREFOLDERID id) {
   std::lock_guard lock(mutex_);
+  ++changes_;
   Transaction tx(db_);
   if (DWORD e = tx.begun()) return ResultOf(e);
   // The folder and every folder below it; their messages and registrations follow.
-  Statement q(db_,
+  Statement q(statements_,
               "WITH RECURSIVE doomed(id) AS (SELECT id FROM folders WHERE id = ?1 AND special < 0 "
               "  UNION ALL SELECT f.id FROM folders f JOIN doomed d ON f.parent = d.id) "
               "DELETE FROM folders WHERE id IN doomed");
@@ -233,7 +241,7 @@ HRESULT Database::MessageIds(STOREFOLDERID folder, MESSAGEID first, std::vector<
   std::lock_guard lock(mutex_);
   ids->clear();
   if (!FolderExists(folder)) return E_INVALIDARG;
-  Statement q(db_, "SELECT id FROM messages WHERE folder = ?1 AND id >= ?2 ORDER BY id");
+  Statement q(statements_, "SELECT id FROM messages WHERE folder = ?1 AND id >= ?2 ORDER BY id");
   q.Bind(1, folder);
   q.Bind(2, first == MESSAGEID_FIRST ? 0 : first);
   int rc;
@@ -241,43 +249,86 @@ HRESULT Database::MessageIds(STOREFOLDERID folder, MESSAGEID first, std::vector<
   return rc == SQLITE_DONE ? S_OK : ResultOf(rc);
 }
 
+namespace {
+
+// The columns after the id, in the order both message queries give them.
+#define MESSAGE_COLUMNS "state, flags, priority, received, sent, subject, sender, recipients, size"
+
+void ReadRow(const Statement& q, int first, MessageRow* row) {
+  row->state = static_cast<DWORD>(q.Int(first));
+  row->flags = static_cast<DWORD>(q.Int(first + 1));
+  row->priority = static_cast<LONG>(q.Int(first + 2));
+  row->received = static_cast<ULONGLONG>(q.Int(first + 3));
+  row->sent = static_cast<ULONGLONG>(q.Int(first + 4));
+  row->subject = std::string(q.Bytes(first + 5));
+  row->from = std::string(q.Bytes(first + 6));
+  row->to = std::string(q.Bytes(first + 7));
+  row->size = static_cast<DWORD>(q.Int(first + 8));
+}
+
+}  // namespace
+
 HRESULT Database::Message(STOREFOLDERID folder, MESSAGEID id, MessageRow* row) {
   std::lock_guard lock(mutex_);
-  Statement q(db_,
-              "SELECT state, flags, priority, received, sent, subject, sender, recipients, size "
-              "FROM messages WHERE id = ?1 AND folder = ?2");
+  Statement q(statements_, "SELECT " MESSAGE_COLUMNS " FROM messages WHERE id = ?1 AND folder = ?2");
   q.Bind(1, id);
   q.Bind(2, folder);
   int rc = q.Step();
   if (rc == SQLITE_DONE) return E_INVALIDARG;
   if (rc != SQLITE_ROW) return ResultOf(rc);
   row->id = id;
-  row->state = static_cast<DWORD>(q.Int(0));
-  row->flags = static_cast<DWORD>(q.Int(1));
-  row->priority = static_cast<LONG>(q.Int(2));
-  row->received = static_cast<ULONGLONG>(q.Int(3));
-  row->sent = static_cast<ULONGLONG>(q.Int(4));
-  row->subject = std::string(q.Bytes(5));
-  row->from = std::string(q.Bytes(6));
-  row->to = std::string(q.Bytes(7));
-  row->size = static_cast<DWORD>(q.Int(8));
+  ReadRow(q, 0, row);
   return S_OK;
 }
 
-HRESULT Database::Text(STOREFOLDERID folder, MESSAGEID id, std::string* text) {
+HRESULT Database::Messages(STOREFOLDERID folder, std::span<const MESSAGEID> ids, DWORD textUpTo,
+                           std::vector<MessageRow>* rows) {
   std::lock_guard lock(mutex_);
-  Statement q(db_, "SELECT text FROM messages WHERE id = ?1 AND folder = ?2");
+  rows->clear();
+  if (ids.empty()) return S_OK;
+  Statement q(statements_, "SELECT id, " MESSAGE_COLUMNS
+                           ", size <= ?4, CASE WHEN size <= ?4 THEN text END"
+                           " FROM messages WHERE folder = ?1 AND id BETWEEN ?2 AND ?3 ORDER BY id");
+  q.Bind(1, folder);
+  q.Bind(2, ids.front());
+  q.Bind(3, ids.back());
+  q.Bind(4, textUpTo);
+  size_t k = 0;
+  int rc;
+  while ((rc = q.Step()) == SQLITE_ROW) {
+    auto id = static_cast<MESSAGEID>(q.Int(0));
+    while (k < ids.size() && ids[k] < id) ++k;
+    if (k == ids.size()) break;
+    if (ids[k] != id) continue;  // not one of those asked for
+    rows->emplace_back();
+    rows->back().id = id;
+    ReadRow(q, 1, &rows->back());
+    rows->back().hasText = q.Int(10) != 0;
+    if (rows->back().hasText) rows->back().text = std::string(q.Bytes(11));
+  }
+  return rc == SQLITE_DONE || rc == SQLITE_ROW ? S_OK : ResultOf(rc);
+}
+
+HRESULT Database::Text(STOREFOLDERID folder, MESSAGEID id, std::string* text) {
+  return WithText(folder, id, [&](std::string_view bytes) {
+    text->assign(bytes);
+    return S_OK;
+  });
+}
+
+HRESULT Database::WithText(STOREFOLDERID folder, MESSAGEID id, const std::function<HRESULT(std::string_view)>& use) {
+  std::lock_guard lock(mutex_);
+  Statement q(statements_, "SELECT text FROM messages WHERE id = ?1 AND folder = ?2");
   q.Bind(1, id);
   q.Bind(2, folder);
   int rc = q.Step();
   if (rc == SQLITE_DONE) return E_INVALIDARG;
   if (rc != SQLITE_ROW) return ResultOf(rc);
-  *text = std::string(q.Bytes(0));
-  return S_OK;
+  return use(q.Bytes(0));
 }
 
 HRESULT Database::TakeMessageId(MESSAGEID* id) {
-  Statement q(db_, "UPDATE counters SET value = value + 1 WHERE name = 'message' RETURNING value");
+  Statement q(statements_, "UPDATE counters SET value = value + 1 WHERE name = 'message' RETURNING value");
   int rc = q.Step();
   if (rc != SQLITE_ROW) return ResultOf(rc);
   int64_t next = q.Int(0);
@@ -303,10 +354,11 @@ HRESULT Database::AddMessage(STOREFOLDERID folder, MESSAGEID id, DWORD state, st
   Summary summary = Summarize(text);
   ULONGLONG received = Now();
   std::lock_guard lock(mutex_);
+  ++changes_;
   Transaction tx(db_);
   if (DWORD e = tx.begun()) return ResultOf(e);
   if (!FolderExists(folder)) return E_INVALIDARG;
-  Statement q(db_,
+  Statement q(statements_,
               "INSERT INTO messages(id, folder, state, flags, priority, received, sent, subject, sender, "
               "recipients, size, text) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
   q.Bind(1, id);
@@ -328,11 +380,12 @@ HRESULT Database::AddMessage(STOREFOLDERID folder, MESSAGEID id, DWORD state, st
 
 HRESULT Database::DeleteMessages(STOREFOLDERID folder, std::span<const MESSAGEID> ids) {
   std::lock_guard lock(mutex_);
+  ++changes_;
   Transaction tx(db_);
   if (DWORD e = tx.begun()) return ResultOf(e);
   if (!FolderExists(folder)) return E_INVALIDARG;
   for (MESSAGEID id : ids) {
-    Statement q(db_, "DELETE FROM messages WHERE id = ?1 AND folder = ?2");
+    Statement q(statements_, "DELETE FROM messages WHERE id = ?1 AND folder = ?2");
     q.Bind(1, id);
     q.Bind(2, folder);
     if (int rc = q.Step(); rc != SQLITE_DONE) return ResultOf(rc);
@@ -343,12 +396,13 @@ HRESULT Database::DeleteMessages(STOREFOLDERID folder, std::span<const MESSAGEID
 HRESULT Database::SetState(STOREFOLDERID folder, const std::span<const MESSAGEID>* ids, DWORD value, DWORD mask,
                            std::vector<DWORD>* newStates) {
   std::lock_guard lock(mutex_);
+  ++changes_;
   Transaction tx(db_);
   if (DWORD e = tx.begun()) return ResultOf(e);
   if (!FolderExists(folder)) return E_INVALIDARG;
   if (newStates) newStates->clear();
   auto set = [&](const char* sql, int64_t id) {
-    Statement q(db_, sql);
+    Statement q(statements_, sql);
     q.Bind(1, folder);
     q.Bind(2, value & mask);
     q.Bind(3, mask);
@@ -376,6 +430,7 @@ HRESULT Database::SetState(STOREFOLDERID folder, const std::span<const MESSAGEID
 HRESULT Database::CopyMove(STOREFOLDERID from, STOREFOLDERID to, std::span<const MESSAGEID> ids, bool move,
                            DWORD removeState, std::vector<MESSAGEID>* newIds) {
   std::lock_guard lock(mutex_);
+  ++changes_;
   Transaction tx(db_);
   if (DWORD e = tx.begun()) return ResultOf(e);
   if (!FolderExists(from) || !FolderExists(to)) return E_INVALIDARG;
@@ -385,7 +440,7 @@ HRESULT Database::CopyMove(STOREFOLDERID from, STOREFOLDERID to, std::span<const
     MESSAGEID target = id;
     if (!move) {
       if (HRESULT hr = TakeMessageId(&target); FAILED(hr)) return hr;
-      Statement copy(db_,
+      Statement copy(statements_,
                      "INSERT INTO messages(id, folder, state, flags, priority, received, sent, subject, sender, "
                      "recipients, size, text) SELECT ?2, folder, state, flags, priority, received, sent, subject, "
                      "sender, recipients, size, text FROM messages WHERE id = ?1");
@@ -393,7 +448,7 @@ HRESULT Database::CopyMove(STOREFOLDERID from, STOREFOLDERID to, std::span<const
       copy.Bind(2, target);
       if (int rc = copy.Step(); rc != SQLITE_DONE) return ResultOf(rc);
     }
-    Statement place(db_, "UPDATE messages SET folder = ?2, state = state & ~?3 WHERE id = ?1");
+    Statement place(statements_, "UPDATE messages SET folder = ?2, state = state & ~?3 WHERE id = ?1");
     place.Bind(1, target);
     place.Bind(2, to);
     place.Bind(3, removeState);
@@ -411,7 +466,7 @@ HRESULT Database::Register(STOREFOLDERID folder, HWND hwnd) {
   Transaction tx(db_);
   if (DWORD e = tx.begun()) return ResultOf(e);
   if (!FolderExists(folder)) return E_INVALIDARG;
-  Statement q(db_, "INSERT OR REPLACE INTO registrations(folder, hwnd, pid, started) VALUES(?1, ?2, ?3, ?4)");
+  Statement q(statements_, "INSERT OR REPLACE INTO registrations(folder, hwnd, pid, started) VALUES(?1, ?2, ?3, ?4)");
   q.Bind(1, folder);
   q.Bind(2, static_cast<int64_t>(reinterpret_cast<uintptr_t>(hwnd)));
   q.Bind(3, pid);
@@ -424,7 +479,7 @@ HRESULT Database::Unregister(STOREFOLDERID folder, HWND hwnd) {
   std::lock_guard lock(mutex_);
   Transaction tx(db_);
   if (DWORD e = tx.begun()) return ResultOf(e);
-  Statement q(db_, "DELETE FROM registrations WHERE folder = ?1 AND hwnd = ?2");
+  Statement q(statements_, "DELETE FROM registrations WHERE folder = ?1 AND hwnd = ?2");
   q.Bind(1, folder);
   q.Bind(2, static_cast<int64_t>(reinterpret_cast<uintptr_t>(hwnd)));
   if (int rc = q.Step(); rc != SQLITE_DONE) return ResultOf(rc);
@@ -435,7 +490,7 @@ HRESULT Database::Unregister(STOREFOLDERID folder, HWND hwnd) {
 void Database::DropGoneRegistrations() {
   std::vector<std::pair<int64_t, int64_t>> gone;
   {
-    Statement q(db_, "SELECT DISTINCT pid, started FROM registrations");
+    Statement q(statements_, "SELECT DISTINCT pid, started FROM registrations");
     while (q.Step() == SQLITE_ROW)
       if (ProcessStart(q.Int(0)) != q.Int(1)) gone.emplace_back(q.Int(0), q.Int(1));
   }
@@ -443,7 +498,7 @@ void Database::DropGoneRegistrations() {
   Transaction tx(db_);
   if (tx.begun() != ERROR_SUCCESS) return;  // left for the next one to try
   for (const auto& [pid, started] : gone) {
-    Statement q(db_, "DELETE FROM registrations WHERE pid = ?1 AND started = ?2");
+    Statement q(statements_, "DELETE FROM registrations WHERE pid = ?1 AND started = ?2");
     q.Bind(1, pid);
     q.Bind(2, started);
     q.Step();
@@ -457,7 +512,7 @@ void Database::Notify(STOREFOLDERID folder, std::span<const MESSAGEID> ids) {
   DropGoneRegistrations();
   std::vector<HWND> windows;
   {
-    Statement q(db_, "SELECT hwnd FROM registrations WHERE folder = ?1 ORDER BY rowid");
+    Statement q(statements_, "SELECT hwnd FROM registrations WHERE folder = ?1 ORDER BY rowid");
     q.Bind(1, folder);
     while (q.Step() == SQLITE_ROW) windows.push_back(reinterpret_cast<HWND>(static_cast<uintptr_t>(q.Int(0))));
   }

@@ -9,7 +9,9 @@
 // Message ids are unique in the whole file and never reused; a move keeps a message's id.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -20,7 +22,7 @@
 #include "win/msoeapi.h"
 #include "win/windows.h"
 
-struct sqlite3;
+#include "zel/sqlite.h"
 
 namespace zel::store {
 
@@ -43,6 +45,8 @@ struct MessageRow {
   ULONGLONG received = 0;  // FILETIME ticks
   ULONGLONG sent = 0;
   std::string subject, from, to;  // the header's bytes
+  bool hasText = false;           // whether text was read with the row
+  std::string text;
 };
 
 class Database {
@@ -69,7 +73,14 @@ class Database {
 
   HRESULT MessageIds(STOREFOLDERID folder, MESSAGEID first, std::vector<MESSAGEID>* ids);
   HRESULT Message(STOREFOLDERID folder, MESSAGEID id, MessageRow* row);
+  // The rows of those of ids (ascending) that are in the folder, in one read; with their
+  // texts when these are no longer than textUpTo bytes.
+  HRESULT Messages(STOREFOLDERID folder, std::span<const MESSAGEID> ids, DWORD textUpTo,
+                   std::vector<MessageRow>* rows);
   HRESULT Text(STOREFOLDERID folder, MESSAGEID id, std::string* text);
+  // Hands the message's text to use, without a copy, under the store's lock; use's result
+  // is the answer.
+  HRESULT WithText(STOREFOLDERID folder, MESSAGEID id, const std::function<HRESULT(std::string_view)>& use);
   // A fresh message id, taken for good whether or not a message ever gets it.
   HRESULT NewMessageId(MESSAGEID* id);
   HRESULT AddMessage(STOREFOLDERID folder, MESSAGEID id, DWORD state, std::string_view text);
@@ -88,8 +99,12 @@ class Database {
   // registrations of processes that have gone are dropped.
   void Notify(STOREFOLDERID folder, std::span<const MESSAGEID> ids);
 
+  // Counts the changes to folders and messages made through this object, so that what was
+  // read ahead can tell whether it still holds.
+  uint64_t changes() const { return changes_.load(); }
+
  private:
-  Database(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+  Database(sqlite3* db, std::string path) : db_(db), statements_(db), path_(std::move(path)) {}
   HRESULT CreateSchema();
   // The next message id, inside the caller's transaction.
   HRESULT TakeMessageId(MESSAGEID* id);
@@ -98,8 +113,10 @@ class Database {
   void DropGoneRegistrations();
 
   sqlite3* db_;
+  sqlite::StatementCache statements_;  // finalized before db_ closes
   std::string path_;
   std::recursive_mutex mutex_;  // one connection serves every thread of the process
+  std::atomic<uint64_t> changes_{0};
 };
 
 }  // namespace zel::store

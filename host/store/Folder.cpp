@@ -89,10 +89,14 @@ HRESULT StoreFolder::OpenMessage(MESSAGEID dwMessageId, REFIID riid, LPVOID* ppv
   if (!IsEqualGUID(riid, IID_IStream) && !IsEqualGUID(riid, IID_ISequentialStream) &&
       !IsEqualGUID(riid, IID_IUnknown))
     return E_NOINTERFACE;
-  std::string text;
-  if (HRESULT hr = db_->Text(id_, dwMessageId, &text); FAILED(hr)) return hr;
   IStream* stream = nullptr;
-  if (HRESULT hr = TextStream(text, &stream); FAILED(hr)) return hr;
+  // The message a walk has just given comes with its text read ahead, as a walk's caller
+  // most often opens it next.
+  std::string ahead;
+  HRESULT hr = walks_.TakeText(dwMessageId, *db_, &ahead)
+                   ? TextStream(ahead, &stream)
+                   : db_->WithText(id_, dwMessageId, [&](std::string_view text) { return TextStream(text, &stream); });
+  if (FAILED(hr)) return hr;
   *ppvObject = stream;
   return S_OK;
 }
@@ -147,15 +151,9 @@ HRESULT StoreFolder::UnregisterNotification(DWORD, HWND hwnd) { return db_->Unre
 HRESULT StoreFolder::Compact(DWORD) { return S_OK; }  // SQLite reuses free pages by itself
 
 HRESULT StoreFolder::NextOfWalk(HENUMSTORE walk, DWORD flags, LPMESSAGEPROPS props) {
-  MESSAGEID id;
-  while (walks_.Next(walk, &id)) {
-    MessageRow row;
-    HRESULT hr = db_->Message(id_, id, &row);
-    if (hr == E_INVALIDARG) continue;  // deleted or moved since the walk began
-    if (FAILED(hr)) return hr;
-    return FillProps(row, flags, props);
-  }
-  return S_FALSE;
+  MessageRow row;
+  HRESULT hr = walks_.NextMessage(walk, *db_, id_, &row);
+  return hr == S_OK ? FillProps(row, flags, props) : hr;
 }
 
 HRESULT StoreFolder::GetFirstMessage(DWORD dwFlags, DWORD, MESSAGEID dwMsgIdFirst, LPMESSAGEPROPS pProps,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -48,12 +49,29 @@ class Walks {
   // The next id of a walk; false at its end or for a handle that is not open.
   bool Next(HENUMSTORE handle, DWORD* id);
   bool Close(HENUMSTORE handle);
+  // The next message of a walk over a folder's messages that is still in the folder, or
+  // S_FALSE at the walk's end or for a handle that is not open. The messages are read
+  // ahead a batch at a time; what was read ahead is read again once anything changed
+  // through this process's store, or after 100 ms (what other processes change).
+  HRESULT NextMessage(HENUMSTORE handle, Database& db, STOREFOLDERID folder, MessageRow* row);
+  // The text of the message that a walk gave last, when it was read ahead with it and still
+  // holds; once only (a second open reads the store).
+  bool TakeText(MESSAGEID id, const Database& db, std::string* text);
 
  private:
   struct Walk {
     std::vector<DWORD> ids;
-    size_t next = 0;
+    size_t next = 0;  // the first id not yet delivered
+    std::vector<MessageRow> ahead;
+    size_t aheadNext = 0;
+    uint64_t aheadChanges = 0;
+    std::chrono::steady_clock::time_point aheadTaken;
+    // The text of the message given last, read ahead with it.
+    MESSAGEID givenId = 0;
+    bool givenHasText = false;
+    std::string givenText;
   };
+  bool AheadHolds(const Walk& walk, const Database& db) const;
   std::mutex lock_;
   std::set<Walk*> open_;
 };
@@ -181,6 +199,6 @@ class MessageStream final : public ComObject<IStream> {
 };
 
 // A stream over a copy of a message's text, at its start.
-HRESULT TextStream(const std::string& text, IStream** stream);
+HRESULT TextStream(std::string_view text, IStream** stream);
 
 }  // namespace zel::store

@@ -1,6 +1,7 @@
 // The identity by which the add-in recognises a message again.
 #include <gtest/gtest.h>
 
+#include "ZelIdentity.h"
 #include "email_testing.h"
 
 namespace {
@@ -33,8 +34,34 @@ TEST(EmailIdentity, FromMessageIdArrivalTimeOrDate) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.headers);
-    auto email = LoadEmail(std::string(c.headers) + "\nbody");
+    std::string text = std::string(c.headers) + "\nbody";
+    auto email = LoadEmail(text);
     EXPECT_STREQ(email->GetMessageIdentity(), c.identity);
+    // A store folder works it out from the header text alone, and must agree.
+    DwString fromHeader;
+    ZelIdentityOfHeader(text.data(), static_cast<DWORD>(text.size()), &fromHeader);
+    EXPECT_EQ(std::string(fromHeader.data(), fromHeader.length()), c.identity);
+  }
+}
+
+// A header of more fields than the parser makes nodes for: the fields past its allowance
+// stay unparsed there, and the header's identity is what the parser finds all the same.
+TEST(EmailIdentity, AHeaderPastTheParsersAllowanceGivesWhatTheParserFinds) {
+  for (int fields : {10, 5000}) {
+    std::string header;
+    for (int k = 0; k < fields; ++k) header += "X:" + std::to_string(k) + "\n";
+    header += "Message-ID: <late@example.com>\nDate: Wed, 26 Jun 2002 21:42:49 +0200\n";
+    DwHeaders parsed{DwString(header.data(), static_cast<DWORD>(header.size()))};
+    parsed.Parse();
+    DwString expected;
+    if (DwField* id = parsed.FindField("Message-Id"))
+      ZelIdentityOfMessageId(id->FieldBodyStr(), &expected);
+    EXPECT_EQ(fields < 1000, expected == DwString("late")) << fields;  // the case this is about
+    DwString fromHeader;
+    std::string text = header + "\nbody";
+    ZelIdentityOfHeader(text.data(), static_cast<DWORD>(text.size()), &fromHeader);
+    EXPECT_EQ(std::string(fromHeader.data(), fromHeader.length()), std::string(expected.data(), expected.length()))
+        << fields;
   }
 }
 

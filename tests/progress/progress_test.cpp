@@ -151,6 +151,26 @@ TEST_F(ProgressTest, TheWindowClosesHalfASecondAfterTheFinalStep) {
   EXPECT_TRUE(WaitFor([&] { return !IsWindow(window); }));
 }
 
+// Steps faster than the window shows them are taken together; whatever the pace, the
+// window ends showing the last count of a burst, and so does a step after a pause.
+TEST_F(ProgressTest, ABurstOfStepsEndsShowingItsLastCount) {
+  CZelPrgrsDlg dialog;
+  dialog.Show(5000, u"Moving", FALSE);
+  HWND window = Window();
+  ASSERT_NE(window, nullptr);
+  HWND label = Label(window);
+  for (int k = 0; k < 2999; ++k) EXPECT_FALSE(dialog.Step(1));
+  ASSERT_TRUE(WaitFor([&] { return TextOf(label) == u"Moving:  2999 / 5000"; }));
+  EXPECT_EQ(SendMessageW(Bar(window), PBM_GETPOS, 0, 0), 2999);
+  std::this_thread::sleep_for(50ms);
+  dialog.Step(1);
+  ASSERT_TRUE(WaitFor([&] { return TextOf(label) == u"Moving:  3000 / 5000"; }));
+  dialog.Step(2000);
+  ASSERT_TRUE(WaitFor([&] { return TextOf(label) == u"Moving:  5000 / 5000"; }));
+  zel::timerclock::Advance(500);
+  EXPECT_TRUE(WaitFor([&] { return !IsWindow(window); }));
+}
+
 // An operation slow to its first step sees the window go; its steps go on answering.
 TEST_F(ProgressTest, TheWindowClosesFiveSecondsAfterShowingWithoutSteps) {
   CZelPrgrsDlg dialog;

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include "folder_ids.h"
 #include "ZelEmail.h"
 #include "ZelLog.h"
 #include "ISettingsNode.h"
@@ -151,16 +152,7 @@ std::string AddinStoreTest::Text(STOREFOLDERID id, MESSAGEID message) {
 }
 
 std::vector<MESSAGEID> AddinStoreTest::Ids(STOREFOLDERID id) {
-  IStoreFolder* folder = Open(id);
-  std::vector<MESSAGEID> ids;
-  MESSAGEPROPS props{};
-  props.cbSize = MESSAGEPROPS_SIZE_32BIT;
-  HENUMSTORE walk = nullptr;
-  for (HRESULT hr = folder->GetFirstMessage(MSGPROPS_FAST, 0, MESSAGEID_FIRST, &props, &walk); hr == S_OK;
-       hr = folder->GetNextMessage(walk, MSGPROPS_FAST, &props))
-    ids.push_back(props.dwMessageId);
-  if (walk) folder->GetMessageClose(walk);
-  return ids;
+  return zel::testing::FolderIds(Open(id));
 }
 
 DWORD AddinStoreTest::State(STOREFOLDERID id, MESSAGEID message) {

@@ -4,7 +4,10 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
+#include <map>
 #include <set>
+#include <thread>
 
 #include "store_fixture.h"
 
@@ -74,6 +77,79 @@ TEST_F(Messages, TextPropertiesAndTheWalk) {
   EXPECT_EQ(walk, nullptr);
   EXPECT_EQ(Text(drafts, first), "<none>");
   drafts->Release();
+  inbox->Release();
+}
+
+// A walk takes its ids when it begins and gives each message as it then is: messages that
+// left the folder meanwhile are passed over, by this process or by another, and a changed
+// state shows; messages that came after the walk began are not given. Each message given
+// opens with its own text, and not once it has gone.
+TEST_F(Messages, AWalkGivesEachMessageAsItIsWhenItsTurnComes) {
+  IStoreFolder* inbox = Inbox();
+  IStoreFolder* deleted = nullptr;
+  ASSERT_EQ(store_->OpenSpecialFolder(FOLDER_DELETED, 0, &deleted), S_OK);
+  std::vector<MESSAGEID> ids;
+  std::map<MESSAGEID, std::string> texts;
+  for (int k = 0; k < 150; ++k) {
+    // One text too long to be read ahead with its message.
+    std::string text = "Subject: " + std::to_string(k) + "\r\n\r\n" + std::string(k == 3 ? 70000 : k, 'x');
+    ids.push_back(Put(inbox, text));
+    texts[ids.back()] = text;
+  }
+  MESSAGEPROPS props{};
+  props.cbSize = sizeof props;
+  HENUMSTORE walk = nullptr;
+  ASSERT_EQ(inbox->GetFirstMessage(MSGPROPS_FAST, 0, MESSAGEID_FIRST, &props, &walk), S_OK);
+  std::vector<MESSAGEID> seen{props.dwMessageId};
+  auto walkOn = [&](size_t count) {
+    DWORD readState = 0;
+    for (size_t k = 0; k < count && inbox->GetNextMessage(walk, MSGPROPS_FAST, &props) == S_OK; ++k) {
+      seen.push_back(props.dwMessageId);
+      EXPECT_EQ(Text(inbox, props.dwMessageId), texts[props.dwMessageId]);
+      if (props.dwMessageId == ids[12]) readState = props.dwState;
+    }
+    return readState;
+  };
+
+  // Another process takes one message near and one far ahead of the walk.
+  for (MESSAGEID id : {ids[5], ids[140]}) {
+    auto rm = zel::testing::RunProgram(zel::testing::BinPath("zel-store"), {"rm", std::to_string(id)});
+    ASSERT_EQ(rm.exitCode, 0) << rm.err;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  walkOn(5);
+  ASSERT_EQ(seen.back(), ids[6]);
+  ASSERT_EQ(inbox->GetNextMessage(walk, MSGPROPS_FAST, &props), S_OK);
+  seen.push_back(props.dwMessageId);
+  auto rm = zel::testing::RunProgram(zel::testing::BinPath("zel-store"), {"rm", std::to_string(ids[7])});
+  ASSERT_EQ(rm.exitCode, 0) << rm.err;
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(Text(inbox, ids[7]), "<none>");
+  ASSERT_EQ(inbox->GetNextMessage(walk, MSGPROPS_FAST, &props), S_OK);
+  seen.push_back(props.dwMessageId);
+  MESSAGEID given[] = {ids[8]};
+  MESSAGEIDLIST givenList{sizeof(MESSAGEIDLIST), 1, given};
+  ASSERT_EQ(inbox->DeleteMessages(&givenList, 0, nullptr), S_OK);
+  EXPECT_EQ(Text(inbox, ids[8]), "<none>");
+
+  // This process deletes, moves away and marks messages ahead, and adds one.
+  MESSAGEID gone[] = {ids[10]}, moved[] = {ids[11]}, read[] = {ids[12]};
+  MESSAGEIDLIST goneList{sizeof(MESSAGEIDLIST), 1, gone}, movedList{sizeof(MESSAGEIDLIST), 1, moved},
+      readList{sizeof(MESSAGEIDLIST), 1, read};
+  ASSERT_EQ(inbox->DeleteMessages(&goneList, 0, nullptr), S_OK);
+  ASSERT_EQ(store_->CopyMoveMessages(inbox, deleted, &movedList, CMF_MOVE, 0, nullptr), S_OK);
+  ASSERT_EQ(inbox->MarkMessagesAsRead(TRUE, 0, &readList), S_OK);
+  MESSAGEID late = Put(inbox, "Subject: late\r\n\r\n");
+  DWORD readState = walkOn(ids.size());
+  EXPECT_EQ(inbox->GetMessageClose(walk), S_OK);
+
+  std::vector<MESSAGEID> expected;
+  for (size_t k = 0; k < ids.size(); ++k)
+    if (k != 5 && k != 10 && k != 11 && k != 140) expected.push_back(ids[k]);
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(readState & MSG_UNREAD, 0u);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), late), 0);
+  deleted->Release();
   inbox->Release();
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "folder_ids.h"
 #include "testing.h"
 #include "win/msoeapi.h"
 #include "win/objbase.h"
@@ -95,19 +96,8 @@ class StoreTest : public zel::testing::PrefixTest {
   }
 
   // The message ids of a folder, in the store's order.
-  static std::vector<MESSAGEID> Ids(IStoreFolder* folder) {
-    std::vector<MESSAGEID> ids;
-    MESSAGEPROPS props{};
-    props.cbSize = MESSAGEPROPS_SIZE_32BIT;
-    HENUMSTORE walk = nullptr;
-    for (HRESULT hr = folder->GetFirstMessage(MSGPROPS_FAST, 0, MESSAGEID_FIRST, &props, &walk); hr == S_OK;
-         hr = folder->GetNextMessage(walk, MSGPROPS_FAST, &props))
-      ids.push_back(props.dwMessageId);
-    if (walk) {
-      EXPECT_EQ(folder->GetMessageClose(walk), S_OK);
-    }
-    return ids;
-  }
+  static std::vector<MESSAGEID> Ids(IStoreFolder* folder) { return zel::testing::FolderIds(folder); }
+
 
   // The host path of the store's folder.
   std::string StoreFolderPath() {

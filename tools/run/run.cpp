@@ -246,8 +246,8 @@ int List(bool json) {
     std::printf("]\n");
     return 0;
   }
-  if (!running.empty()) std::printf("%-8s %-20s %s\n", "PID", "STARTED", "PROGRAM");
-  for (const Record& r : running) std::printf("%-8u %-20s %s\n", r.pid, r.started.c_str(), r.path.c_str());
+  if (!running.empty()) std::printf("%-8s %-21s %s\n", "PID", "STARTED", "PROGRAM");
+  for (const Record& r : running) std::printf("%-8u %-21s %s\n", r.pid, r.started.c_str(), r.path.c_str());
   return 0;
 }
 

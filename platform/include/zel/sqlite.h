@@ -6,9 +6,11 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "win/windows.h"
@@ -34,11 +36,81 @@ inline DWORD ErrorOf(int rc) {
   }
 }
 
-// One prepared statement, finalized when it goes out of scope.
+// The prepared statements of one connection, kept for reuse by SQL text: preparing costs
+// more than running most short queries. A statement is lent to one Statement at a time;
+// Clear (or the destructor) finalizes them, and must come before the connection closes.
+class StatementCache {
+ public:
+  explicit StatementCache(sqlite3* db) : db_(db) {}
+  ~StatementCache() { Clear(); }
+  StatementCache(const StatementCache&) = delete;
+  StatementCache& operator=(const StatementCache&) = delete;
+
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    for (auto& [sql, entry] : entries_) sqlite3_finalize(entry.stmt);
+    entries_.clear();
+  }
+
+ private:
+  friend class Statement;
+  struct Entry {
+    sqlite3_stmt* stmt;
+    bool lent;
+  };
+
+  // The cached statement for sql, or null when it is lent out already (the caller then
+  // prepares one of its own).
+  sqlite3_stmt* Borrow(const char* sql, int* rc) {
+    std::lock_guard lock(mutex_);
+    *rc = SQLITE_OK;
+    if (auto it = entries_.find(std::string_view(sql)); it != entries_.end()) {
+      if (it->second.lent) return nullptr;
+      it->second.lent = true;
+      return it->second.stmt;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    *rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (*rc != SQLITE_OK || !stmt) return nullptr;
+    entries_.emplace(sql, Entry{stmt, true});
+    return stmt;
+  }
+  void Return(const char* sql, sqlite3_stmt* stmt) {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    std::lock_guard lock(mutex_);
+    if (auto it = entries_.find(std::string_view(sql)); it != entries_.end()) it->second.lent = false;
+  }
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+
+  sqlite3* db_;
+  std::mutex mutex_;
+  std::unordered_map<std::string, Entry, Hash, std::equal_to<>> entries_;
+};
+
+// One prepared statement: finalized when it goes out of scope, or, taken from a cache,
+// reset and handed back to it.
 class Statement {
  public:
   Statement(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
-  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(StatementCache& cache, const char* sql) {
+    stmt_ = cache.Borrow(sql, &rc_);
+    if (stmt_) {
+      cache_ = &cache;
+      sql_ = sql;
+    }
+    else if (rc_ == SQLITE_OK)
+      rc_ = sqlite3_prepare_v2(cache.db_, sql, -1, &stmt_, nullptr);
+  }
+  ~Statement() {
+    if (cache_)
+      cache_->Return(sql_, stmt_);
+    else
+      sqlite3_finalize(stmt_);
+  }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -74,6 +146,8 @@ class Statement {
 
  private:
   sqlite3_stmt* stmt_ = nullptr;
+  StatementCache* cache_ = nullptr;
+  const char* sql_ = nullptr;
   int rc_;
 };
 

@@ -57,22 +57,29 @@ bool RewriteInOneTransaction(const std::string& db, const std::vector<MESSAGEID>
   sqlite3_busy_timeout(handle, 10000);
   bool ok = sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
   sqlite3_stmt* copy = nullptr;
+  sqlite3_stmt* copyText = nullptr;
   sqlite3_stmt* remove = nullptr;
   ok = ok && sqlite3_prepare_v2(handle,
                                 "INSERT INTO messages(id, folder, state, flags, priority, received, sent, subject, "
-                                "sender, recipients, size, text) SELECT (SELECT max(id) + 1 FROM messages), folder, "
-                                "state, flags, priority, received, sent, subject, sender, recipients, size, text "
+                                "sender, recipients, size) SELECT (SELECT max(id) + 1 FROM messages), folder, "
+                                "state, flags, priority, received, sent, subject, sender, recipients, size "
                                 "FROM messages WHERE id = ?1",
                                 -1, &copy, nullptr) == SQLITE_OK;
+  ok = ok && sqlite3_prepare_v2(handle, "INSERT INTO texts(id, text) SELECT last_insert_rowid(), text FROM texts WHERE id = ?1",
+                                -1, &copyText, nullptr) == SQLITE_OK;
   ok = ok && sqlite3_prepare_v2(handle, "DELETE FROM messages WHERE id = ?1", -1, &remove, nullptr) == SQLITE_OK;
   for (size_t i = 0; ok && i < ids.size(); ++i) {
     sqlite3_bind_int64(copy, 1, ids[i]);
+    sqlite3_bind_int64(copyText, 1, ids[i]);
     sqlite3_bind_int64(remove, 1, ids[i]);
-    ok = sqlite3_step(copy) == SQLITE_DONE && sqlite3_step(remove) == SQLITE_DONE;
+    ok = sqlite3_step(copy) == SQLITE_DONE && sqlite3_step(copyText) == SQLITE_DONE &&
+         sqlite3_step(remove) == SQLITE_DONE;
     sqlite3_reset(copy);
+    sqlite3_reset(copyText);
     sqlite3_reset(remove);
   }
   sqlite3_finalize(copy);
+  sqlite3_finalize(copyText);
   sqlite3_finalize(remove);
   ok = ok && sqlite3_exec(handle,
                           "UPDATE counters SET value = (SELECT max(id) FROM messages) WHERE name = 'message'; COMMIT",
@@ -87,7 +94,7 @@ size_t TagTestInSqlite(const std::string& db, const std::vector<MESSAGEID>& ids)
   sqlite3* handle = nullptr;
   sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr);
   sqlite3_stmt* query = nullptr;
-  sqlite3_prepare_v2(handle, "SELECT text FROM messages WHERE id = ?1", -1, &query, nullptr);
+  sqlite3_prepare_v2(handle, "SELECT text FROM texts WHERE id = ?1", -1, &query, nullptr);
   size_t tagged = 0;
   for (MESSAGEID id : ids) {
     sqlite3_bind_int64(query, 1, id);

@@ -52,21 +52,27 @@ bool Fill(IStoreFolder* inbox, const std::string& db, const std::vector<zel::cor
   sqlite3_busy_timeout(handle, 10000);
   bool ok = sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
   sqlite3_stmt* insert = nullptr;
+  sqlite3_stmt* insertText = nullptr;
   ok = ok && sqlite3_prepare_v2(handle,
                                 "INSERT INTO messages(id, folder, state, flags, priority, received, sent, subject, "
-                                "sender, recipients, size, text) SELECT ?1, folder, state, flags, priority, received, "
-                                "sent, subject, sender, recipients, ?2, ?3 FROM messages WHERE id = ?4",
+                                "sender, recipients, size) SELECT ?1, folder, state, flags, priority, received, "
+                                "sent, subject, sender, recipients, ?2 FROM messages WHERE id = ?3",
                                 -1, &insert, nullptr) == SQLITE_OK;
+  ok = ok && sqlite3_prepare_v2(handle, "INSERT INTO texts(id, text) VALUES(?1, ?2)", -1, &insertText, nullptr) ==
+                 SQLITE_OK;
   for (DWORD i = 1; ok && i < kMessages; ++i) {
     const std::string& text = corpus[i % corpus.size()].text;
     sqlite3_bind_int64(insert, 1, firstId + i);
     sqlite3_bind_int64(insert, 2, (sqlite3_int64)text.size());
-    sqlite3_bind_blob(insert, 3, text.data(), (int)text.size(), SQLITE_STATIC);
-    sqlite3_bind_int64(insert, 4, firstId);
-    ok = sqlite3_step(insert) == SQLITE_DONE;
+    sqlite3_bind_int64(insert, 3, firstId);
+    sqlite3_bind_int64(insertText, 1, firstId + i);
+    sqlite3_bind_blob(insertText, 2, text.data(), (int)text.size(), SQLITE_STATIC);
+    ok = sqlite3_step(insert) == SQLITE_DONE && sqlite3_step(insertText) == SQLITE_DONE;
     sqlite3_reset(insert);
+    sqlite3_reset(insertText);
   }
   sqlite3_finalize(insert);
+  sqlite3_finalize(insertText);
   ok = ok && sqlite3_exec(handle,
                           "UPDATE counters SET value = (SELECT max(id) FROM messages) WHERE name = 'message'; COMMIT",
                           nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -80,7 +86,8 @@ void ReadHeaders(const std::string& db, STOREFOLDERID folder, size_t& sink) {
   sqlite3* handle = nullptr;
   sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr);
   sqlite3_stmt* query = nullptr;
-  sqlite3_prepare_v2(handle, "SELECT id, text FROM messages WHERE folder = ?1 ORDER BY id", -1, &query, nullptr);
+  sqlite3_prepare_v2(handle, "SELECT messages.id, texts.text FROM messages JOIN texts ON texts.id = messages.id "
+                     "WHERE messages.folder = ?1 ORDER BY messages.id", -1, &query, nullptr);
   sqlite3_bind_int64(query, 1, folder);
   while (sqlite3_step(query) == SQLITE_ROW) {
     const char* text = (const char*)sqlite3_column_blob(query, 1);

@@ -98,7 +98,11 @@ HRESULT Database::CreateSchema() {
       "  subject BLOB NOT NULL,"
       "  sender BLOB NOT NULL,"
       "  recipients BLOB NOT NULL,"
-      "  size INTEGER NOT NULL,"
+      "  size INTEGER NOT NULL);"
+      // The text apart from the row it belongs to: marking, moving and flagging a
+      // message rewrite its small row only, never its text.
+      "CREATE TABLE IF NOT EXISTS texts("
+      "  id INTEGER PRIMARY KEY REFERENCES messages(id) ON DELETE CASCADE,"
       "  text BLOB NOT NULL);"
       "CREATE INDEX IF NOT EXISTS messages_by_folder ON messages(folder, id);"
       "CREATE TABLE IF NOT EXISTS registrations("
@@ -112,6 +116,19 @@ HRESULT Database::CreateSchema() {
       "CREATE TABLE IF NOT EXISTS counters(name TEXT PRIMARY KEY, value INTEGER NOT NULL);"
       "INSERT OR IGNORE INTO counters(name, value) VALUES('message', 0);";
   if (int rc = sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr); rc != SQLITE_OK) return ResultOf(rc);
+  // A store written when each text sat in its message's row: the texts move to their own
+  // table in this same transaction, so an interrupted move leaves the old store whole.
+  bool oldLayout = false;
+  {
+    Statement q(statements_, "SELECT 1 FROM pragma_table_info('messages') WHERE name = 'text'");
+    oldLayout = q.Step() == SQLITE_ROW;
+  }
+  if (oldLayout) {
+    static const char kMove[] =
+        "INSERT INTO texts(id, text) SELECT id, text FROM messages;"
+        "ALTER TABLE messages DROP COLUMN text;";
+    if (int rc = sqlite3_exec(db_, kMove, nullptr, nullptr, nullptr); rc != SQLITE_OK) return ResultOf(rc);
+  }
   for (const auto& special : kSpecialFolders) {
     Statement q(statements_, "INSERT INTO folders(parent, name, special) SELECT 0, ?1, ?2 "
                      "WHERE NOT EXISTS (SELECT 1 FROM folders WHERE special = ?2)");
@@ -287,7 +304,7 @@ HRESULT Database::Messages(STOREFOLDERID folder, std::span<const MESSAGEID> ids,
   rows->clear();
   if (ids.empty()) return S_OK;
   Statement q(statements_, "SELECT id, " MESSAGE_COLUMNS
-                           ", size <= ?4, CASE WHEN size <= ?4 THEN text END"
+                           ", size <= ?4, CASE WHEN size <= ?4 THEN (SELECT text FROM texts WHERE texts.id = messages.id) END"
                            " FROM messages WHERE folder = ?1 AND id BETWEEN ?2 AND ?3 ORDER BY id");
   q.Bind(1, folder);
   q.Bind(2, ids.front());
@@ -318,7 +335,8 @@ HRESULT Database::Text(STOREFOLDERID folder, MESSAGEID id, std::string* text) {
 
 HRESULT Database::WithText(STOREFOLDERID folder, MESSAGEID id, const std::function<HRESULT(std::string_view)>& use) {
   std::lock_guard lock(mutex_);
-  Statement q(statements_, "SELECT text FROM messages WHERE id = ?1 AND folder = ?2");
+  Statement q(statements_, "SELECT texts.text FROM messages JOIN texts ON texts.id = messages.id "
+                           "WHERE messages.id = ?1 AND messages.folder = ?2");
   q.Bind(1, id);
   q.Bind(2, folder);
   int rc = q.Step();
@@ -360,7 +378,7 @@ HRESULT Database::AddMessage(STOREFOLDERID folder, MESSAGEID id, DWORD state, st
   if (!FolderExists(folder)) return E_INVALIDARG;
   Statement q(statements_,
               "INSERT INTO messages(id, folder, state, flags, priority, received, sent, subject, sender, "
-              "recipients, size, text) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+              "recipients, size) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
   q.Bind(1, id);
   q.Bind(2, folder);
   q.Bind(3, state);
@@ -373,8 +391,11 @@ HRESULT Database::AddMessage(STOREFOLDERID folder, MESSAGEID id, DWORD state, st
   q.Bind(9, bytes(summary.from));
   q.Bind(10, bytes(summary.to));
   q.Bind(11, static_cast<int64_t>(text.size()));
-  q.Bind(12, bytes(text));
   if (int rc = q.Step(); rc != SQLITE_DONE) return ResultOf(rc);
+  Statement t(statements_, "INSERT INTO texts(id, text) VALUES(?1, ?2)");
+  t.Bind(1, id);
+  t.Bind(2, bytes(text));
+  if (int rc = t.Step(); rc != SQLITE_DONE) return ResultOf(rc);
   return ResultOf(tx.Commit());
 }
 
@@ -442,11 +463,15 @@ HRESULT Database::CopyMove(STOREFOLDERID from, STOREFOLDERID to, std::span<const
       if (HRESULT hr = TakeMessageId(&target); FAILED(hr)) return hr;
       Statement copy(statements_,
                      "INSERT INTO messages(id, folder, state, flags, priority, received, sent, subject, sender, "
-                     "recipients, size, text) SELECT ?2, folder, state, flags, priority, received, sent, subject, "
-                     "sender, recipients, size, text FROM messages WHERE id = ?1");
+                     "recipients, size) SELECT ?2, folder, state, flags, priority, received, sent, subject, "
+                     "sender, recipients, size FROM messages WHERE id = ?1");
       copy.Bind(1, id);
       copy.Bind(2, target);
       if (int rc = copy.Step(); rc != SQLITE_DONE) return ResultOf(rc);
+      Statement copyText(statements_, "INSERT INTO texts(id, text) SELECT ?2, text FROM texts WHERE id = ?1");
+      copyText.Bind(1, id);
+      copyText.Bind(2, target);
+      if (int rc = copyText.Step(); rc != SQLITE_DONE) return ResultOf(rc);
     }
     Statement place(statements_, "UPDATE messages SET folder = ?2, state = state & ~?3 WHERE id = ?1");
     place.Bind(1, target);

@@ -9,6 +9,8 @@
 #include <set>
 #include <thread>
 
+#include <sqlite3.h>
+
 #include "store_fixture.h"
 
 namespace zel::storetest {
@@ -287,6 +289,44 @@ TEST_F(Messages, TwoProcessesStoringAtOnce) {
   EXPECT_EQ(ids.size(), size_t(2 * kEach));
   EXPECT_EQ(std::set<MESSAGEID>(ids.begin(), ids.end()).size(), ids.size());
   inbox->Release();
+}
+
+}  // namespace
+}  // namespace zel::storetest
+
+namespace zel::storetest {
+namespace {
+
+// A store written when each text sat in its message's row opens with its texts intact.
+TEST_F(Messages, AStoreOfTheOldLayoutKeepsItsTexts) {
+  IStoreFolder* inbox = Inbox();
+  MESSAGEID id = Put(inbox, kMessage);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2((StoreFolderPath() + "/mailstore.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
+  sqlite3_busy_timeout(db, 10000);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "BEGIN IMMEDIATE;"
+                         "ALTER TABLE messages ADD COLUMN text BLOB NOT NULL DEFAULT x'';"
+                         "UPDATE messages SET text = (SELECT text FROM texts WHERE texts.id = messages.id);"
+                         "DROP TABLE texts; COMMIT;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+
+  IStoreNamespace* again = OpenStore();
+  ASSERT_NE(again, nullptr);
+  IStoreFolder* folder = nullptr;
+  ASSERT_EQ(again->OpenSpecialFolder(FOLDER_INBOX, 0, &folder), S_OK);
+  EXPECT_EQ(Text(folder, id), kMessage);
+  folder->Release();
+  again->Release();
+
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(db, "SELECT count(*) FROM pragma_table_info('messages') WHERE name = 'text'", -1, &q, nullptr);
+  ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(q, 0), 0);
+  sqlite3_finalize(q);
+  sqlite3_close(db);
 }
 
 }  // namespace

@@ -301,6 +301,7 @@ namespace {
 TEST_F(Messages, AStoreOfTheOldLayoutKeepsItsTexts) {
   IStoreFolder* inbox = Inbox();
   MESSAGEID id = Put(inbox, kMessage);
+  inbox->Release();
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open_v2((StoreFolderPath() + "/mailstore.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr),
             SQLITE_OK);

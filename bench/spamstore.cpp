@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "folder_ids.h"
+#include "store_testing.h"
 #include "MessageFolder.h"
 #include "OEMessageStore.h"
 #include "corpus.h"

@@ -4,7 +4,7 @@
 
 #include <sqlite3.h>
 
-#include "folder_ids.h"
+#include "store_testing.h"
 #include "ZelEmail.h"
 #include "ZelLog.h"
 #include "ISettingsNode.h"
@@ -141,14 +141,7 @@ MESSAGEID AddinStoreTest::Put(STOREFOLDERID id, const std::string& text, DWORD s
 }
 
 std::string AddinStoreTest::Text(STOREFOLDERID id, MESSAGEID message) {
-  IStream* stream = nullptr;
-  if (Open(id)->OpenMessage(message, IID_IStream, reinterpret_cast<void**>(&stream)) != S_OK) return "<none>";
-  std::string text;
-  char chunk[1000];
-  ULONG got = 0;
-  while (SUCCEEDED(stream->Read(chunk, sizeof chunk, &got)) && got > 0) text.append(chunk, got);
-  stream->Release();
-  return text;
+  return zel::testing::MessageText(Open(id), message);
 }
 
 std::vector<MESSAGEID> AddinStoreTest::Ids(STOREFOLDERID id) {

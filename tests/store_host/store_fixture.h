@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "folder_ids.h"
+#include "store_testing.h"
 #include "testing.h"
 #include "win/msoeapi.h"
 #include "win/objbase.h"
@@ -77,16 +77,8 @@ class StoreTest : public zel::testing::PrefixTest {
     return id;
   }
 
-  static std::string Text(IStoreFolder* folder, MESSAGEID id) {
-    IStream* stream = nullptr;
-    if (folder->OpenMessage(id, IID_IStream, reinterpret_cast<void**>(&stream)) != S_OK) return "<none>";
-    std::string text;
-    char chunk[1000];
-    ULONG got = 0;
-    while (SUCCEEDED(stream->Read(chunk, sizeof chunk, &got)) && got > 0) text.append(chunk, got);
-    stream->Release();
-    return text;
-  }
+  static std::string Text(IStoreFolder* folder, MESSAGEID id) { return zel::testing::MessageText(folder, id); }
+
 
   static FOLDERPROPS Props(IStoreFolder* folder) {
     FOLDERPROPS props{};

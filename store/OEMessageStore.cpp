@@ -17,7 +17,6 @@
 
 #define OEMESSAGESTORE_FILE W(".\\OEMessageStore")
 
-COEMessageStore* gpOEMessageStore = NULL;
 
 namespace {
 
@@ -631,73 +630,4 @@ BOOL COEMessageStore::StoreEditedCopy(DWORD dwMessageId, IStoreFolder* pFolder, 
     gpCvLog->LogError(OEMESSAGESTORE_FILE, pszFunction, __LINE__,
                       W("%s, msgId :%d, Error in DeleteMessages. ErrorCode: %d"), pszFunction, dwMessageId, hr);
   return TRUE;
-}
-
-// ---- the host and the system ----
-
-BOOL IsNtVersion6() {
-  OSVERSIONINFOW info;
-  memset(&info, 0, sizeof(info));
-  info.dwOSVersionInfoSize = sizeof(info);
-  if (!GetVersionExW(&info)) return FALSE;
-  return info.dwPlatformId == VER_PLATFORM_WIN32_NT && info.dwMajorVersion == 6;
-}
-
-namespace {
-
-const WCHAR kMainWindowClass[] = W("Outlook Express Browser Class");
-const WCHAR kTreeViewClass[] = W("SysTreeView32");
-
-struct CWindowSearch {
-  LPCWSTR pszClass;
-  HWND hFound;
-};
-
-BOOL IsOfClass(HWND hWnd, LPCWSTR pszClass) {
-  WCHAR szClass[64];
-  if (GetClassNameW(hWnd, szClass, 64) == 0) return FALSE;
-  for (DWORD i = 0;; ++i) {
-    if (szClass[i] != pszClass[i]) return FALSE;
-    if (szClass[i] == 0) return TRUE;
-  }
-}
-
-BOOL CALLBACK FindMainWindow(HWND hWnd, LPARAM lParam) {
-  CWindowSearch* pSearch = (CWindowSearch*)lParam;
-  if (pSearch == NULL) return FALSE;
-  DWORD dwProcess = 0;
-  GetWindowThreadProcessId(hWnd, &dwProcess);
-  if (!IsOfClass(hWnd, pSearch->pszClass) || dwProcess != GetCurrentProcessId()) return TRUE;
-  pSearch->hFound = hWnd;
-  return FALSE;
-}
-
-BOOL CALLBACK FindChildWindow(HWND hWnd, LPARAM lParam) {
-  CWindowSearch* pSearch = (CWindowSearch*)lParam;
-  if (pSearch == NULL) return FALSE;
-  if (!IsOfClass(hWnd, pSearch->pszClass)) return TRUE;
-  pSearch->hFound = hWnd;
-  return FALSE;
-}
-
-}  // namespace
-
-HWND GetOEMainWindow() {
-  CWindowSearch search = {kMainWindowClass, NULL};
-  EnumWindows(FindMainWindow, (LPARAM)&search);
-  if (search.hFound == NULL && gpCvLog)
-    gpCvLog->LogError(OEMESSAGESTORE_FILE, W("GetOEMainWindow"), __LINE__,
-                      W("Error finding Outlook Express Main Window. classname - %s"), kMainWindowClass);
-  return search.hFound;
-}
-
-HWND GetOETreeViewWindow(HWND hMainWnd) {
-  if (hMainWnd == NULL) hMainWnd = GetOEMainWindow();
-  if (hMainWnd == NULL) return NULL;
-  CWindowSearch search = {kTreeViewClass, NULL};
-  EnumChildWindows(hMainWnd, FindChildWindow, (LPARAM)&search);
-  if (search.hFound == NULL && gpCvLog)
-    gpCvLog->LogWarning(OEMESSAGESTORE_FILE, W("GetOETreeViewWindow"), __LINE__,
-                        W("Outlook Express Tree View Window not found"));
-  return search.hFound;
 }

@@ -107,9 +107,8 @@ class COEMessageStore {
 
 extern COEMessageStore* gpOEMessageStore;
 
-// The host and system questions the store asks. The plug-in's entry module and window
-// finders answer them once they exist; until then the store's library carries these small
-// forms of its own.
+// The host and system questions the store asks, answered by the plug-in's entry module
+// and window finders.
 BOOL IsNtVersion6();
 HWND GetOEMainWindow();
 HWND GetOETreeViewWindow(HWND hMainWnd);

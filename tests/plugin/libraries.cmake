@@ -1,0 +1,11 @@
+# The add-in's sources, the log and services fixtures, and the DLLs the tests install
+# (the store server, the settings, report, resource and frame-window libraries).
+target_sources(test-${area} PRIVATE ${PROJECT_SOURCE_DIR}/tests/log/log_fixture.cpp
+                                    ${PROJECT_SOURCE_DIR}/tests/services/services_fixture.cpp
+                                    ${PROJECT_SOURCE_DIR}/tests/store/addin_fixture.cpp)
+target_include_directories(test-${area} PRIVATE ${PROJECT_SOURCE_DIR}/tests/log ${PROJECT_SOURCE_DIR}/tests/services
+                                                ${PROJECT_SOURCE_DIR}/tests/store)
+target_link_libraries(test-${area} PRIVATE zelplugin zelfolders zelemail zellog zelservices)
+find_package(SQLite3 REQUIRED)
+target_link_libraries(test-${area} PRIVATE SQLite::SQLite3)
+add_dependencies(test-${area} zelstore lumoplf zelres ZELSet RptSpam)

@@ -2,6 +2,7 @@
 // that takes the add-in down, and one message announced by both the store and the agent.
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "MessageFolder.h"
@@ -133,6 +134,22 @@ TEST_F(MainWindowTest, CloseTakesTheAddinDown) {
     SendMessageW(main, WM_CLOSE, 0, 0);
     if (c.nt6) Open(InboxId())->UnregisterNotification(0, main);
   }
+}
+
+// A host that destroys its main window as it closes and later shows a new one: the add-in
+// comes back on the new window.
+TEST_F(MainWindowTest, ANewMainWindowAfterACloseGetsTheAddin) {
+  ASSERT_NE(MakeMessageView(), nullptr);
+  HWND first = host_->main();
+  SendMessageW(first, WM_CLOSE, 0, 0);  // the host's own handling destroys the window
+  ASSERT_FALSE(IsWindow(first));
+  EXPECT_EQ(ghOEMainWnd, nullptr);
+
+  host_ = std::make_unique<zel::storetest::HostWindows>();
+  ASSERT_NE(MakeMessageView(), nullptr);
+  EXPECT_EQ(ghOEMainWnd, host_->main());
+  EXPECT_EQ(GetWindowLongPtrW(host_->main(), GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&ZEL_OEMainWndProc));
+  EXPECT_NE(gpOEMessageStore, nullptr);
 }
 
 // One message announced twice, by the store (2674 to the registered main window) and by the

@@ -9,3 +9,4 @@ target_link_libraries(test-${area} PRIVATE zelplugin zelfolders zelemail zellog 
 find_package(SQLite3 REQUIRED)
 target_link_libraries(test-${area} PRIVATE SQLite::SQLite3)
 add_dependencies(test-${area} zelstore lumoplf zelres ZELSet RptSpam)
+add_dependencies(test-${area} CvShell hhctrl)

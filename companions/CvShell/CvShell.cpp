@@ -227,8 +227,11 @@ void SetStatus(const std::u16string& text) { SetWindowTextW(Item(kStatusId), tex
 // What the settings store holds now, on the status line, so that it is seen as stored.
 void ShowStored(const std::u16string& lead) {
   std::string text;
-  for (const Switch& s : kSwitches)
-    text += std::string(text.empty() ? "" : ", ") + s.shortName + (gPage.settings.Switch(s.setting, s.fallback) ? " on" : " off");
+  for (size_t i = 0; i < std::size(kSwitches); ++i) {
+    const Switch& s = kSwitches[i];
+    text += std::string(i == 0 ? "" : i == 2 ? ",\r\n" : ", ") + s.shortName +
+            (gPage.settings.Switch(s.setting, s.fallback) ? " on" : " off");
+  }
   text += ", tag " + gPage.settings.Tag();
   SetStatus(lead + u"Stored: " + zel::ToUtf16(text) + u".");
 }
@@ -303,6 +306,7 @@ void CreateControls(HWND window) {
   Child(window, u"Static", u"Friends:", SS_LEFT, 16, y, 100, 20, 0);
   Child(window, u"Static", u"", SS_LEFT, 120, y, 336, 80, kFriendsId);
   y += 88;
+  Child(window, u"Static", u"New friend:", SS_LEFT, 16, y + 2, 100, 20, 0);
   CreateField(window, 120, y, 220, kNewFriendId);
   Child(window, u"BUTTON", u"Add friend", BS_PUSHBUTTON | WS_TABSTOP, 350, y - 2, 106, 26, kAddFriendId);
   y += 40;

@@ -11,3 +11,4 @@ target_link_libraries(test-${area} PRIVATE SQLite::SQLite3)
 add_dependencies(test-${area} zelstore lumoplf zelres ZELSet RptSpam)
 # The add-in itself and the clients it is tested in, as real processes.
 add_dependencies(test-${area} zeloeplg client-msimn client-WinMail client-msimn5)
+add_dependencies(test-${area} CvShell hhctrl)

@@ -62,6 +62,17 @@ void MarkMessages(const CRfc822MsgArray& list, BOOL bSpam) {
                       bSpam ? W("Mark Messages as Spam failed") : W("Mark messages as not spam failed"));
 }
 
+// Marks the selected messages, then reports them when bReport says so: the user's verdict
+// is reported even when the store could not act on it.
+void MarkSelectedMessages(BOOL bSpam, BOOL bReport) {
+  CRfc822MsgArray list;
+  GetSelectedMessages(&list);
+  if (list.GetSize() == 0) return;
+  MarkMessages(list, bSpam);
+  if (bReport) ReportSpam(&list, bSpam);
+  ReleaseMessages(&list);
+}
+
 // Adds each address of a sender list ("a@b;c@d", an unusable mailbox left as an empty
 // entry) to the friends list, one friend per address. TRUE when some address was added.
 BOOL AddSenders(LPCWSTR pszAddresses) {
@@ -110,16 +121,7 @@ BOOL OnZelCommand(UINT uId) {
 
 void OnMarkAsSpam() {
   if (gpOEMessageStore == NULL) return;
-  BOOL bReport = gpOEMessageStore->IsAutoReportSpam();
-
-  CRfc822MsgArray list;
-  GetSelectedMessages(&list);
-  if (list.GetSize() == 0) return;
-
-  MarkMessages(list, TRUE);
-  // The user's verdict is reported even when the store could not act on it.
-  if (bReport) ReportSpam(&list, TRUE);
-  ReleaseMessages(&list);
+  MarkSelectedMessages(TRUE, gpOEMessageStore->IsAutoReportSpam());
 }
 
 void OnMarkAsNotSpam() {
@@ -127,15 +129,7 @@ void OnMarkAsNotSpam() {
   // The report of a rescued message is its header block, whatever the body setting says:
   // the report operation sends no not-spam report with a body, and a spam report of what
   // the user has just called not spam would tell the service the opposite.
-  BOOL bReport = gpOEMessageStore->IsAutoReportHamHeaders();
-
-  CRfc822MsgArray list;
-  GetSelectedMessages(&list);
-  if (list.GetSize() == 0) return;
-
-  MarkMessages(list, FALSE);
-  if (bReport) ReportSpam(&list, FALSE);
-  ReleaseMessages(&list);
+  MarkSelectedMessages(FALSE, gpOEMessageStore->IsAutoReportHamHeaders());
 }
 
 void OnAddToFriends() {

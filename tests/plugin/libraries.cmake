@@ -11,3 +11,5 @@ target_link_libraries(test-${area} PRIVATE SQLite::SQLite3)
 add_dependencies(test-${area} zelstore lumoplf zelres ZELSet RptSpam)
 # The commands' tests run a report server.
 target_sources(test-${area} PRIVATE ${PROJECT_SOURCE_DIR}/tests/services/report_server.cpp)
+# The host's answer to its copy command, shared with the client.
+target_include_directories(test-${area} PRIVATE ${PROJECT_SOURCE_DIR}/host/client)

@@ -45,6 +45,13 @@ int main() {
       list.RemoveAll();
     }
   }
+  double pause = 1e30;
+  for (int round = 0; round < 3; ++round) {
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kMessages; ++i) Sleep(1);
+    pause = std::min(pause, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::printf("sleep(1) takes %.3f\n", pause / kMessages);
   std::printf("%-44s %12s %12s %8s\n", "milliseconds per message", "measured", "floor", "ratio");
   double perMessage = best / kMessages;
   std::printf("%-44s %12.3f %12.3f %8.2f\n", "GetSelectedMessages, 100 selected", perMessage, 1.0, perMessage / 1.0);

@@ -4,12 +4,17 @@
 //   open.lock   exclusively flock'ed by the process that has the clipboard open (the kernel
 //               drops the lock when that process ends, however it ends);
 //   formats     the registered format names, one a line; line i is format 0xC000 + i;
-//   owner       the owner window and its process, written by EmptyClipboard;
-//   order       the formats set since the clipboard was last emptied, in the order set;
+//   owner       the owner window and its process, written by EmptyClipboard in place as one
+//               record of fixed length with a checksum (a reader that meets a half-written
+//               record reads again);
+//   order       the formats set since the clipboard was last emptied, in the order set, one
+//               a line, appended to and emptied in place;
 //   data/<n>    the bytes of format n, each replaced by rename, never rewritten in place.
 // Only the opener changes the contents, so the open lock also orders every change.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,9 +45,13 @@ constexpr UINT kLastRegistered = 0xFFFF;
 constexpr size_t kMaxFormatName = 255;  // as for the atoms that name formats on Windows
 
 std::string ClipboardDir() {
+  thread_local std::string created;
   std::string dir = prefix::StateDir() + "/clipboard";
-  std::error_code ignored;
-  fs::create_directories(dir + "/data", ignored);
+  if (dir != created) {
+    std::error_code ignored;
+    fs::create_directories(dir + "/data", ignored);
+    created = dir;
+  }
   return dir;
 }
 
@@ -193,22 +202,52 @@ R WhenOpen(R refused, F body) {
 // The owner: a window number and the process it belongs to. A process is named by its id
 // and its start time, so that a later process given the same id is not taken for it.
 
+constexpr size_t kOwnerRecord = 80;
+
+uint64_t Checksum(std::string_view text) {
+  uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 0x100000001b3ull;
+  }
+  return hash;
+}
+
+// Written in place: emptying is frequent, and a file created anew each time costs more
+// than the rest of the emptying.
 void WriteOwner(HWND window) {
   long pid = getpid();
   std::string text = std::to_string(reinterpret_cast<uintptr_t>(window)) + " " + std::to_string(pid) + " " +
-                     std::to_string(ProcessStartTime(static_cast<uint32_t>(pid))) + "\n";
-  WriteBytes(ClipboardDir() + "/owner", text);
+                     std::to_string(ProcessStartTime(static_cast<uint32_t>(pid)));
+  text += " " + std::to_string(Checksum(text));
+  text.resize(kOwnerRecord - 1, ' ');
+  text += '\n';
+  int fd = open((ClipboardDir() + "/owner").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  ssize_t written = pwrite(fd, text.data(), text.size(), 0);
+  (void)written;
+  close(fd);
 }
 
 HWND ReadOwner() {
-  std::istringstream in(ReadBytes(ClipboardDir() + "/owner").value_or(""));
-  uintptr_t window = 0;
-  long pid = 0;
-  uint64_t started = 0;
-  if (!(in >> window >> pid >> started) || window == 0) return nullptr;
-  // The windows of a process that has ended are gone with it.
-  if (started == 0 || ProcessStartTime(static_cast<uint32_t>(pid)) != started) return nullptr;
-  return reinterpret_cast<HWND>(window);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::optional<std::string> record = ReadBytes(ClipboardDir() + "/owner");
+    if (!record || record->empty()) return nullptr;  // never emptied
+    std::istringstream in(*record);
+    uintptr_t window = 0;
+    long pid = 0;
+    uint64_t started = 0, checksum = 0;
+    if (record->size() != kOwnerRecord || !(in >> window >> pid >> started >> checksum) ||
+        Checksum(std::to_string(window) + " " + std::to_string(pid) + " " + std::to_string(started)) != checksum) {
+      sched_yield();  // being written: read again
+      continue;
+    }
+    if (window == 0) return nullptr;
+    // The windows of a process that has ended are gone with it.
+    if (started == 0 || ProcessStartTime(static_cast<uint32_t>(pid)) != started) return nullptr;
+    return reinterpret_cast<HWND>(window);
+  }
+  return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -270,9 +309,15 @@ std::optional<std::string> FormatBytes(UINT format) {
 
 std::string OrderPath() { return ClipboardDir() + "/order"; }
 
-std::vector<UINT> NotedFormats() {
+// The formats noted in the order file, and the length of the file up to its last whole
+// line (a line without its line feed is the remains of a setter that died mid-write).
+std::vector<UINT> NotedFormats(size_t* completeBytes = nullptr) {
   std::vector<UINT> formats;
-  std::istringstream in(ReadBytes(OrderPath()).value_or(""));
+  std::string text = ReadBytes(OrderPath()).value_or("");
+  size_t complete = text.rfind('\n');
+  complete = complete == std::string::npos ? 0 : complete + 1;
+  if (completeBytes) *completeBytes = complete;
+  std::istringstream in(text.substr(0, complete));
   for (UINT format; in >> format;) {
     if (std::ranges::find(formats, format) == formats.end()) formats.push_back(format);
   }
@@ -298,12 +343,22 @@ std::vector<UINT> SetFormats() {
   return formats;
 }
 
+// Only the opener writes the order, so nothing else appends meanwhile.
 void NoteFormat(UINT format) {
-  std::vector<UINT> formats = NotedFormats();
+  size_t complete = 0;
+  std::vector<UINT> formats = NotedFormats(&complete);
   if (std::ranges::find(formats, format) != formats.end()) return;
-  std::string text;
-  for (UINT f : formats) text += std::to_string(f) + "\n";
-  WriteBytes(OrderPath(), text + std::to_string(format) + "\n");
+  int fd = open(OrderPath().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  std::string line = std::to_string(format) + "\n";
+  // Cut a torn last line away first (only then: a file cut to nothing is flushed to the
+  // disk when it is closed).
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && (static_cast<size_t>(st.st_size) == complete || ftruncate(fd, static_cast<off_t>(complete)) == 0)) {
+    ssize_t written = pwrite(fd, line.data(), line.size(), static_cast<off_t>(complete));
+    (void)written;
+  }
+  close(fd);
 }
 
 std::vector<UINT> OfferedFormats() {

@@ -7,8 +7,10 @@
 //   owner       the owner window and its process, written by EmptyClipboard in place as one
 //               record of fixed length with a checksum (a reader that meets a half-written
 //               record reads again);
-//   order       the formats set since the clipboard was last emptied, in the order set, one
-//               a line, appended to and emptied in place;
+//   order       a log, only ever appended to: a line "-" for each emptying, a format's
+//               number for each format set; the formats after the last "-" are those on the
+//               clipboard, in the order set (rewritten in one piece now and then, when it
+//               has grown);
 //   data/<n>    the bytes of format n, each replaced by rename, never rewritten in place.
 // Only the opener changes the contents, so the open lock also orders every change.
 #include <fcntl.h>
@@ -155,6 +157,43 @@ std::optional<UINT> FindFormat(const FormatTable& table, std::u16string_view nam
   return std::nullopt;
 }
 
+// Names once registered keep their numbers for the prefix's life, and the file only grows:
+// while it is the same file, a name this process has seen in it needs no second reading.
+struct KnownFormats {
+  std::mutex lock;
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  FormatTable table;
+};
+
+KnownFormats& knownFormats() {
+  static KnownFormats* known = new KnownFormats;  // never destroyed, like the opening
+  return *known;
+}
+
+std::optional<UINT> KnownFormat(std::u16string_view name) {
+  struct stat st {};
+  std::string path = FormatsPath();
+  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  KnownFormats& known = knownFormats();
+  std::lock_guard guard(known.lock);
+  if (known.path != path || known.device != st.st_dev || known.inode != st.st_ino) return std::nullopt;
+  return FindFormat(known.table, name);
+}
+
+void RememberFormats(const FormatTable& table) {
+  struct stat st {};
+  std::string path = FormatsPath();
+  if (stat(path.c_str(), &st) != 0) return;
+  KnownFormats& known = knownFormats();
+  std::lock_guard guard(known.lock);
+  known.path = path;
+  known.device = st.st_dev;
+  known.inode = st.st_ino;
+  known.table = table;
+}
+
 // ---------------------------------------------------------------------------------------
 // This process's opening of the clipboard. The global blocks given to SetClipboardData and
 // handed out by GetClipboardData belong to the clipboard; they stay readable until it is
@@ -216,9 +255,15 @@ uint64_t Checksum(std::string_view text) {
 // Written in place: emptying is frequent, and a file created anew each time costs more
 // than the rest of the emptying.
 void WriteOwner(HWND window) {
+  static long startedPid = 0;  // this process's start time, asked once (the opening's lock is held)
+  static uint64_t started = 0;
   long pid = getpid();
+  if (startedPid != pid) {
+    started = ProcessStartTime(static_cast<uint32_t>(pid));
+    startedPid = pid;
+  }
   std::string text = std::to_string(reinterpret_cast<uintptr_t>(window)) + " " + std::to_string(pid) + " " +
-                     std::to_string(ProcessStartTime(static_cast<uint32_t>(pid)));
+                     std::to_string(started);
   text += " " + std::to_string(Checksum(text));
   text.resize(kOwnerRecord - 1, ' ');
   text += '\n';
@@ -309,8 +354,11 @@ std::optional<std::string> FormatBytes(UINT format) {
 
 std::string OrderPath() { return ClipboardDir() + "/order"; }
 
-// The formats noted in the order file, and the length of the file up to its last whole
-// line (a line without its line feed is the remains of a setter that died mid-write).
+constexpr size_t kOrderLogLimit = 4096;
+
+// The formats the order log notes since the last emptying, and the length of the log up to
+// its last whole line (a line without its line feed is the remains of a writer that died
+// mid-write).
 std::vector<UINT> NotedFormats(size_t* completeBytes = nullptr) {
   std::vector<UINT> formats;
   std::string text = ReadBytes(OrderPath()).value_or("");
@@ -318,10 +366,36 @@ std::vector<UINT> NotedFormats(size_t* completeBytes = nullptr) {
   complete = complete == std::string::npos ? 0 : complete + 1;
   if (completeBytes) *completeBytes = complete;
   std::istringstream in(text.substr(0, complete));
-  for (UINT format; in >> format;) {
-    if (std::ranges::find(formats, format) == formats.end()) formats.push_back(format);
+  for (std::string line; std::getline(in, line);) {
+    if (line == "-") {
+      formats.clear();
+    } else if (!line.empty() && line.size() <= 5 && line.find_first_not_of("0123456789") == std::string::npos) {
+      UINT format = static_cast<UINT>(std::stoul(line));
+      if (std::ranges::find(formats, format) == formats.end()) formats.push_back(format);
+    }
   }
   return formats;
+}
+
+// Appends a line to the order log (created when missing only if `create`). Only the opener
+// writes it, so nothing else appends meanwhile. Appending creates no file and cuts none to
+// nothing, both of which cost far more on a journaling file system.
+void AppendOrder(const std::string& line, bool create, const std::vector<UINT>& current, size_t complete) {
+  if (complete >= kOrderLogLimit) {
+    std::string text = "-\n";
+    for (UINT format : current) text += std::to_string(format) + "\n";
+    WriteBytes(OrderPath(), text + line);
+    return;
+  }
+  int fd = open(OrderPath().c_str(), O_WRONLY | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+  if (fd < 0) return;
+  struct stat st {};
+  // A torn last line is cut away first, or the new line would be glued to it.
+  if (fstat(fd, &st) == 0 && (static_cast<size_t>(st.st_size) == complete || ftruncate(fd, static_cast<off_t>(complete)) == 0)) {
+    ssize_t written = pwrite(fd, line.data(), line.size(), static_cast<off_t>(complete));
+    (void)written;
+  }
+  close(fd);
 }
 
 std::vector<UINT> SetFormats() {
@@ -343,22 +417,17 @@ std::vector<UINT> SetFormats() {
   return formats;
 }
 
-// Only the opener writes the order, so nothing else appends meanwhile.
 void NoteFormat(UINT format) {
   size_t complete = 0;
   std::vector<UINT> formats = NotedFormats(&complete);
-  if (std::ranges::find(formats, format) != formats.end()) return;
-  int fd = open(OrderPath().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  std::string line = std::to_string(format) + "\n";
-  // Cut a torn last line away first (only then: a file cut to nothing is flushed to the
-  // disk when it is closed).
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && (static_cast<size_t>(st.st_size) == complete || ftruncate(fd, static_cast<off_t>(complete)) == 0)) {
-    ssize_t written = pwrite(fd, line.data(), line.size(), static_cast<off_t>(complete));
-    (void)written;
-  }
-  close(fd);
+  if (std::ranges::find(formats, format) == formats.end())
+    AppendOrder(std::to_string(format) + "\n", true, formats, complete);
+}
+
+void NoteEmptied() {
+  size_t complete = 0;
+  std::vector<UINT> formats = NotedFormats(&complete);
+  if (!formats.empty()) AppendOrder("-\n", false, {}, complete);  // nothing noted: nothing to forget
 }
 
 std::vector<UINT> OfferedFormats() {
@@ -412,12 +481,14 @@ UINT WINAPI RegisterClipboardFormatW(LPCWSTR lpszFormat) {
     return 0;
   }
   std::u16string_view name(lpszFormat, length);
+  if (auto known = KnownFormat(name)) return *known;
   FileLock lock(FormatsPath(), LOCK_EX);
   if (!lock.held()) {
     SetLastError(ERROR_ACCESS_DENIED);
     return 0;
   }
   FormatTable table = ReadFormats();
+  RememberFormats(table);
   if (auto found = FindFormat(table, name)) return *found;
   if (table.names.size() > kLastRegistered - kFirstRegistered) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);  // the table is full, as an atom table can be
@@ -497,7 +568,7 @@ BOOL WINAPI EmptyClipboard() {
     for (const auto& entry : zel::fs::directory_iterator(zel::ClipboardDir() + "/data", ignored)) {
       zel::fs::remove(entry.path(), ignored);
     }
-    zel::fs::remove(zel::OrderPath(), ignored);
+    zel::NoteEmptied();
     state.FreeBlocks();
     zel::WriteOwner(state.window);
     return TRUE;

@@ -9,3 +9,5 @@ target_link_libraries(test-${area} PRIVATE zelplugin zelfolders zelemail zellog 
 find_package(SQLite3 REQUIRED)
 target_link_libraries(test-${area} PRIVATE SQLite::SQLite3)
 add_dependencies(test-${area} zelstore lumoplf zelres ZELSet RptSpam)
+# The toolbar tests read image lists' pixels through comctl32's own snapshot.
+target_include_directories(test-${area} PRIVATE ${PROJECT_SOURCE_DIR}/platform)

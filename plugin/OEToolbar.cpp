@@ -393,6 +393,12 @@ LRESULT CALLBACK ZEL_OEToolbarParentProc(HWND hWnd, UINT uMsg, WPARAM wParam, LP
       }
     }
   }
-  return gpfnOEToolbarParentProc ? CallWindowProcW(gpfnOEToolbarParentProc, hWnd, uMsg, wParam, lParam)
-                                 : DefWindowProcW(hWnd, uMsg, wParam, lParam);
+  WNDPROC pfnPrevious = gpfnOEToolbarParentProc;
+  // The chain of procedures goes with the window.
+  if (uMsg == WM_NCDESTROY && hWnd == ghOEToolbarParentWnd) {
+    ghOEToolbarParentWnd = NULL;
+    gbParentSubclassed = FALSE;
+  }
+  return pfnPrevious ? CallWindowProcW(pfnPrevious, hWnd, uMsg, wParam, lParam)
+                     : DefWindowProcW(hWnd, uMsg, wParam, lParam);
 }

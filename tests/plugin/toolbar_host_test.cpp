@@ -121,6 +121,11 @@ TEST_F(ToolbarHostSideTest, CustomizationThatMovedTheButtonPutsItBackAtTheEndWit
         }))
       return fail("the move did not show: " + text(zel::desktop::Look()));
     if (zel::desktop::Answer(201) != InputResult::kDone) return fail("reset refused");  // the icons change
+    // The dialog takes answers again once it has carried out the reset.
+    if (!WaitFor([&](const zel::desktop::DesktopView& v) {
+          return !v.modals.empty() && v.modals.front().caption == u"Customize Toolbar";
+        }))
+      return fail("the dialog did not come back after the reset");
     if (zel::desktop::Answer(IDCANCEL) != InputResult::kDone) fail("close refused");
   });
   SendMessageW(toolbar_, TB_CUSTOMIZE, 0, 0);

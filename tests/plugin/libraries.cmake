@@ -15,3 +15,5 @@ target_include_directories(test-${area} PRIVATE ${PROJECT_SOURCE_DIR}/platform)
 target_include_directories(test-${area} PRIVATE ${PROJECT_SOURCE_DIR}/host/client)
 # The commands' tests run a report server.
 target_sources(test-${area} PRIVATE ${PROJECT_SOURCE_DIR}/tests/services/report_server.cpp)
+# The add-in itself and the clients it is tested in, as real processes.
+add_dependencies(test-${area} zeloeplg client-msimn client-WinMail client-msimn5)

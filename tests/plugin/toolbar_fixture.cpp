@@ -61,17 +61,20 @@ void ToolbarHostTest::SetUp() {
   setConfig(true, u"Severity", 1);  // the toolbar's warnings and steps are below the default level
   gpCvLog = CreateDetailedLog();
   current_ = this;
+  // A plain class, registered once per process (other fixtures make such windows too);
+  // the main window gets the host's procedure by subclassing.
   WNDCLASSEXW wc{sizeof wc};
-  wc.lpfnWndProc = HostProc;
-  wc.lpszClassName = kMainClass;
-  ASSERT_NE(RegisterClassExW(&wc), 0);
+  if (!GetClassInfoExW(nullptr, kMainClass, &wc)) {
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = kMainClass;
+    ASSERT_NE(RegisterClassExW(&wc), 0);
+  }
 }
 
 void ToolbarHostTest::TearDown() {
   if (IsWindow(main_)) DestroyWindow(main_);
   Pump();
   for (HIMAGELIST list : lists_) ImageList_Destroy(list);
-  UnregisterClassW(kMainClass, nullptr);
   current_ = nullptr;
   ghOEMainWnd = nullptr;
   ZelUnloadResources();
@@ -117,6 +120,7 @@ void ToolbarHostTest::MakeHost(int cx, int cy, int defaultCount, int hotCount, i
   main_ = CreateWindowExW(0, kMainClass, u"Inbox - Outlook Express", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 60, 800,
                           500, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(main_, nullptr);
+  SetWindowLongPtrW(main_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HostProc));
   MakeToolbar(cx, cy, defaultCount, hotCount, hostButtons);
   heard_.clear();
 }

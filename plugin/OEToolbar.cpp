@@ -105,13 +105,16 @@ int CopyAnsiTextOut(LPCWSTR pszText, LPSTR pszTo, int cch) {
   if (pszTo == NULL || cch <= 0) return nLength;
   int n = WideCharToMultiByte(CP_ACP, 0, pszText, -1, pszTo, cch, NULL, NULL);
   if (n <= 0) {
-    // Cut short: convert what fits whole and terminate it.
-    int nChars = lstrlenW(pszText);
-    for (; nChars > 0; --nChars) {
-      n = WideCharToMultiByte(CP_ACP, 0, pszText, nChars, pszTo, cch - 1, NULL, NULL);
-      if (n > 0) break;
+    // Cut short: convert the longest start that fits whole, and terminate it.
+    n = 0;
+    for (int nChars = lstrlenW(pszText); nChars > 0 && cch > 1; --nChars) {
+      int nWritten = WideCharToMultiByte(CP_ACP, 0, pszText, nChars, pszTo, cch - 1, NULL, NULL);
+      if (nWritten > 0) {
+        n = nWritten;
+        break;
+      }
     }
-    pszTo[n > 0 ? n : 0] = 0;
+    pszTo[n] = 0;
   }
   return nLength;
 }

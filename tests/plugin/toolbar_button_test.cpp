@@ -211,6 +211,10 @@ TEST_F(ToolbarButtonTest, TheParentAnswersTipsButtonInfoAndTheOldCommands) {
   tipAnsi.iItem = kButton;
   EXPECT_EQ(notify(tipAnsi.hdr, TBN_GETINFOTIPA), 0);
   EXPECT_STREQ(tipA, "Mark th");
+  tipAnsi.cchTextMax = 1;  // room for the end only
+  notify(tipAnsi.hdr, TBN_GETINFOTIPA);
+  EXPECT_STREQ(tipA, "");
+  EXPECT_EQ(tipA[1], 'a');
   EXPECT_TRUE(heard_.empty());
   // Another button's tip is the host's to give.
   tipW.iItem = 40201;

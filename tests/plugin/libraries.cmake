@@ -9,3 +9,5 @@ target_link_libraries(test-${area} PRIVATE zelplugin zelfolders zelemail zellog 
 find_package(SQLite3 REQUIRED)
 target_link_libraries(test-${area} PRIVATE SQLite::SQLite3)
 add_dependencies(test-${area} zelstore lumoplf zelres ZELSet RptSpam)
+# The host's answer to its copy command, shared with the client.
+target_include_directories(test-${area} PRIVATE ${PROJECT_SOURCE_DIR}/host/client)

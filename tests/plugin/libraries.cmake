@@ -11,3 +11,5 @@ target_link_libraries(test-${area} PRIVATE SQLite::SQLite3)
 add_dependencies(test-${area} zelstore lumoplf zelres ZELSet RptSpam)
 # The host's answer to its copy command, shared with the client.
 target_include_directories(test-${area} PRIVATE ${PROJECT_SOURCE_DIR}/host/client)
+# The add-in itself and the clients it is tested in, as real processes.
+add_dependencies(test-${area} zeloeplg client-msimn client-WinMail client-msimn5)

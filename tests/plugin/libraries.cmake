@@ -15,3 +15,4 @@ target_include_directories(test-${area} PRIVATE ${PROJECT_SOURCE_DIR}/host/clien
 add_dependencies(test-${area} zeloeplg client-msimn client-WinMail client-msimn5)
 # The commands' tests run a report server.
 target_sources(test-${area} PRIVATE ${PROJECT_SOURCE_DIR}/tests/services/report_server.cpp)
+add_dependencies(test-${area} CvShell hhctrl)

@@ -181,11 +181,12 @@ TEST_F(MenubarEntry, NewSpamFolderMessageReachesTheStoreThroughTheMenuBar) {
   SendMessageW(menubar_, WM_OE_NEWMESSAGE, 7, 0);
   EXPECT_EQ(HeardOf(WM_OE_NEWMESSAGE).size(), 1u);
 
-  StartStore();
-  ASSERT_NE(store_->GetJunkwardenFolder(), nullptr);
+  SetSpamLocation(true);
+  COEMessageStore* store = StartStore();
+  ASSERT_NE(store->GetJunkwardenFolder(), nullptr);
   HookOEMenuBar();
   ForgetHeard();
-  IStoreFolder* junk = store_->GetJunkwardenFolder();
+  IStoreFolder* junk = store->GetJunkwardenFolder();
   IStream* stream = nullptr;
   MESSAGEID id = MESSAGEID_INVALID;
   ASSERT_EQ(junk->CreateStream(nullptr, 0, &stream, &id), S_OK);
@@ -195,7 +196,7 @@ TEST_F(MenubarEntry, NewSpamFolderMessageReachesTheStoreThroughTheMenuBar) {
   ASSERT_EQ(junk->CommitStream(nullptr, 0, MSG_UNREAD | MSG_RECEIVED, stream, id, nullptr), S_OK);
   stream->Release();
   Pump();
-  CMessageFolder* table = store_->FindFolderById(store_->GetJunkwardenId());
+  CMessageFolder* table = store->FindFolderById(store->GetJunkwardenId());
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->FindMessageId("fresh"), id);
   EXPECT_TRUE(HeardOf(WM_OE_NEWMESSAGE).empty());

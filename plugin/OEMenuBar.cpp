@@ -269,7 +269,7 @@ LRESULT CALLBACK ZEL_OEMenubarParentProc(HWND hWnd, UINT uMsg, WPARAM wParam, LP
         // The point is the parent's, the rectangle the menu bar's: the host keeps its menu
         // bar at the parent's origin.
         RECT rc;
-        int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+        int x = (short)LOWORD(lParam), y = (short)HIWORD(lParam);
         if (GetEntryRect(&rc)) g_bMouseDown = x >= rc.left && x < rc.right && y >= rc.top && y < rc.bottom;
       }
       break;

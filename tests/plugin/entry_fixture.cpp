@@ -70,10 +70,10 @@ void AppliedHostTest::SetUserNumber(const std::string& name, DWORD value) {
   ASSERT_EQ(set.exitCode, 0) << set.err;
 }
 
-int AppliedHostTest::Registrations(HWND window) {
+int StoreRegistrations(const std::string& database, HWND window) {
   sqlite3* db = nullptr;
   int count = -1;
-  if (sqlite3_open_v2(DatabasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+  if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_stmt* q = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT count(*) FROM registrations WHERE hwnd = ?1", -1, &q, nullptr) == SQLITE_OK) {
       sqlite3_bind_int64(q, 1, static_cast<int64_t>(reinterpret_cast<uintptr_t>(window)));
@@ -84,6 +84,8 @@ int AppliedHostTest::Registrations(HWND window) {
   sqlite3_close(db);
   return count;
 }
+
+int AppliedHostTest::Registrations(HWND window) { return StoreRegistrations(DatabasePath(), window); }
 
 std::vector<std::string> AppliedHostTest::TableOf(DWORD folderId) {
   std::vector<std::string> ids;

@@ -12,6 +12,9 @@
 
 namespace zel::plugintest {
 
+// The registrations of a window in the store's own table (the store file at the host path).
+int StoreRegistrations(const std::string& database, HWND window);
+
 class AppliedHostTest : public zel::storetest::AddinStoreTest {
  protected:
   void SetUp() override;

@@ -1,18 +1,18 @@
 // The add-in in real processes: the built zeloeplg.dll in the product's folder, brought into
 // the mail client by the desktop-wide hook that the agent (or this test) installs through
 // its ordinal 1, and acting only in the client programs it is meant for.
-#include <fcntl.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
 
+#include "entry_fixture.h"
 #include "services_fixture.h"
 #include "testing.h"
 #include "win/windows.h"
@@ -74,8 +74,7 @@ class AddinProcessTest : public zel::testing::ServicesTest {
     client_ = fork();
     if (client_ == 0) {
       prctl(PR_SET_PDEATHSIG, SIGKILL);
-      int null = open("/dev/null", O_WRONLY);  // the client's notes on the machine's version
-      dup2(null, 2);
+      if (!std::freopen("/dev/null", "w", stderr)) _exit(126);  // the client's notes on the machine's version
       std::string run = BinPath("zel-run");
       execl(run.c_str(), run.c_str(), program.c_str(), static_cast<char*>(nullptr));
       _exit(127);
@@ -119,18 +118,7 @@ class AddinProcessTest : public zel::testing::ServicesTest {
     std::string db;
     for (const auto& entry : fs::recursive_directory_iterator(prefix_ + "/drive_c"))
       if (entry.path().filename() == "mailstore.db") db = entry.path();
-    sqlite3* handle = nullptr;
-    int count = 0;
-    if (main && sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-      sqlite3_stmt* q = nullptr;
-      if (sqlite3_prepare_v2(handle, "SELECT count(*) FROM registrations WHERE hwnd = ?1", -1, &q, nullptr) == SQLITE_OK) {
-        sqlite3_bind_int64(q, 1, static_cast<int64_t>(reinterpret_cast<uintptr_t>(main)));
-        if (sqlite3_step(q) == SQLITE_ROW) count = sqlite3_column_int(q, 0);
-      }
-      sqlite3_finalize(q);
-    }
-    sqlite3_close(handle);
-    return count > 0;
+    return main && StoreRegistrations(db, main) > 0;
   }
   static bool HasSpamFolder() { return Tool("store", {"folders"}).out.find("Inbox/Junkwarden") != std::string::npos; }
   std::string Mail(const std::string& identity, const std::string& extra = "") {

@@ -17,3 +17,4 @@ target_include_directories(test-${area} PRIVATE ${PROJECT_SOURCE_DIR}/host/clien
 target_sources(test-${area} PRIVATE ${PROJECT_SOURCE_DIR}/tests/services/report_server.cpp)
 # The add-in itself and the clients it is tested in, as real processes.
 add_dependencies(test-${area} zeloeplg client-msimn client-WinMail client-msimn5)
+add_dependencies(test-${area} CvShell hhctrl)

@@ -205,6 +205,17 @@ TEST_F(AddinProcessTest, AgentAndClientWithTheAddin) {
   EXPECT_FALSE(Lists("Inbox", "new-spam"));
   EXPECT_TRUE(Lists("Inbox", "new-ham"));
 
+  // The sweep is done once: a tagged message stored without notice stays in the Inbox when
+  // the client shows the Inbox again (a new message view, the add-in's hook run again).
+  ASSERT_EQ(Tool("store", {"import", "Inbox", Mail("late-spam", "X-ZELTag: spam\r\n")}).exitCode, 0);
+  for (const char* folder : {"Drafts", "Inbox"})
+    ASSERT_EQ(Tool("desktop", {"select-item", "SysTreeView32", folder}).exitCode, 0) << folder;
+  EXPECT_TRUE(Until([] { return Tool("desktop", {"windows"}).out.find("\"Inbox - Outlook Express\"") != std::string::npos; }));
+  EXPECT_TRUE(Lists("Inbox", "late-spam"));
+  std::string listed = Tool("store", {"list", "Inbox"}).out;
+  size_t line = listed.rfind('\n', listed.find(" late-spam\n")) + 1;
+  ASSERT_EQ(Tool("store", {"rm", std::to_string(std::stoul(listed.substr(line)))}).exitCode, 0);  // as it was
+
   // Closing writes the Inbox's table; the next start loads it and, unchanged, leaves it be.
   EXPECT_EQ(CloseClient(), 0);
   EXPECT_NE(AddinLog().find("Closing OE Main Window"), std::string::npos);

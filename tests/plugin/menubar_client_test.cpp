@@ -204,6 +204,18 @@ TEST_F(MenubarClientTest, EntryOpensTheMenuByMouseAndKeyboardAndItsChoiceActs) {
   EXPECT_TRUE(Until([] { return Lists("Inbox", "first"); }));
   EXPECT_FALSE(Lists("Inbox/Junkwarden", "first"));
   ASSERT_EQ(Key(main_, VK_ESCAPE, 0), InputResult::kDone);  // the bar's keyboard mode ends
+
+  // From the host's open File menu Left goes on to the entry, and the add-in's menu opens.
+  auto first = [] {
+    DesktopView view = Look();
+    return view.modals.empty() || view.modals.front().items.empty() ? 0u : view.modals.front().items.front().command;
+  };
+  for (UINT key : {0x79u /* F10 */, static_cast<UINT>(VK_DOWN)}) ASSERT_EQ(Key(main_, key, 0), InputResult::kDone);
+  ASSERT_TRUE(Until([&] { return first() == 40001u; })) << first();
+  ASSERT_EQ(Key(main_, VK_LEFT, 0), InputResult::kDone);
+  EXPECT_TRUE(Until([&] { return first() == kMarkNotSpam; })) << first();
+  ASSERT_EQ(Key(main_, VK_ESCAPE, 0), InputResult::kDone);
+  EXPECT_TRUE(NoMenu());
 }
 
 }  // namespace

@@ -133,10 +133,14 @@ class MenubarClientTest : public zel::testing::ServicesTest {
   // Shows a folder and selects its first row.
   void SelectFirst(const char16_t* folder) {
     ASSERT_EQ(SelectItem(Handle(u"SysTreeView32"), folder), InputResult::kDone);
-    ASSERT_TRUE(Until([] {
+    // The folder's own list, filled: the client names the folder once it shows it.
+    std::u16string title = std::u16string(folder) + u" - Outlook Express";
+    ASSERT_TRUE(Until([&] {
       DesktopView view = Look(true);
+      const WindowView* main = FindIn(view.windows, u"Outlook Express Browser Class", 0);
       const WindowView* list = FindIn(view.windows, u"ATL:SysListView32", 0);
-      return list && list->state && list->state->find("\"rows\":[{") != std::string::npos;
+      return main && main->text == title && list && list->state &&
+             list->state->find("\"rows\":[{") != std::string::npos;
     }));
     ASSERT_EQ(Select(Handle(u"ATL:SysListView32"), {0}, false), InputResult::kDone);
   }

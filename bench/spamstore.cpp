@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <set>
 #include <string>
 #include <string_view>
@@ -49,12 +50,26 @@ HWND ShowInboxSelected() {
 
 std::vector<MESSAGEID> Ids(IStoreFolder* folder) { return zel::testing::FolderIds(folder); }
 
+// The CPU time of the whole process (every thread, the progress window's too) so far: on a
+// busy machine it tells more than the time that passed.
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 // The baseline of marking: in one transaction, each message's row copied under a new id
 // with the same text, and the old row deleted.
 bool RewriteInOneTransaction(const std::string& db, const std::vector<MESSAGEID>& ids) {
   sqlite3* handle = nullptr;
   if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return false;
   sqlite3_busy_timeout(handle, 10000);
+  // The store's own connection settings, so that both sides are equally durable: a commit
+  // is in the WAL when it returns, without waiting for the disk (synchronous=NORMAL; the
+  // library's default, FULL, would flush at the commit). The commit copies nothing back
+  // into the file: the figure is that of the writes alone.
+  sqlite3_exec(handle, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  sqlite3_wal_autocheckpoint(handle, 0);
   bool ok = sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
   sqlite3_stmt* copy = nullptr;
   sqlite3_stmt* copyText = nullptr;
@@ -164,7 +179,9 @@ int main(int argc, char** argv) {
   }
   addin->InitMessageIdsTables();
   BOOL marked = FALSE;
+  double markCpu = ProcessCpuSeconds();
   double mark = Seconds([&] { marked = addin->MarkAsSpam(wanted.data(), (DWORD)wanted.size()); });
+  markCpu = ProcessCpuSeconds() - markCpu;
   IStoreFolder* junk = addin->GetJunkwardenFolder();
   std::vector<MESSAGEID> moved = Ids(junk);
   if (!marked || moved.size() != wanted.size())
@@ -179,15 +196,19 @@ int main(int argc, char** argv) {
     tagBaseline = std::min(tagBaseline, Seconds([&] { sink += TagTestInSqlite(db, moved); }));
   }
   // Last, as it changes the ids behind the add-in's back.
+  double rewriteCpu = ProcessCpuSeconds();
   rewrite = Seconds([&] {
     if (!RewriteInOneTransaction(db, moved)) std::fprintf(stderr, "bench-spamstore: the baseline failed\n");
   });
 
+  rewriteCpu = ProcessCpuSeconds() - rewriteCpu;
   double n = static_cast<double>(moved.size());
   std::printf("spamstore: %zu corpus messages; tag test best of %d rounds\n\n", moved.size(), rounds);
   std::printf("%-58s %10s %10s %8s\n", "", "us/msg", "baseline", "ratio");
   std::printf("%-58s %10.1f %10.1f %8.2f\n", "MarkAsSpam (tag, store anew, move) vs SQLite delete+insert", mark / n * 1e6,
               rewrite / n * 1e6, mark / rewrite);
+  std::printf("%-58s %10.1f %10.1f %8.2f\n", "  the same, CPU time of the process", markCpu / n * 1e6,
+              rewriteCpu / n * 1e6, markCpu / rewriteCpu);
   std::printf("%-58s %10.1f %10.1f %8.2f\n", "HasSpamTag (header via COM) vs SQLite header read", tagTest / n * 1e6,
               tagBaseline / n * 1e6, tagTest / tagBaseline);
   if (sink == 1) std::puts("");

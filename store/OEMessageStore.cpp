@@ -607,7 +607,9 @@ BOOL COEMessageStore::StoreEditedCopy(DWORD dwMessageId, IStoreFolder* pFolder, 
     pStream->Release();  // never committed: the store keeps nothing of it
     return FALSE;
   }
-  hr = pFolder->CommitStream(NULL, 0, dwState, pStream, dwNewId, NULL);
+  // The copy is stored read (the mark below then finds nothing to change): read and with
+  // the original's other state bits, as the mark alone would leave it, in one write less.
+  hr = pFolder->CommitStream(NULL, 0, dwState & ~(DWORD)MSG_UNREAD, pStream, dwNewId, NULL);
   pStream->Release();
   if (hr < 0) {
     if (gpCvLog)

@@ -2,6 +2,8 @@
 // BEGIN IMMEDIATE transaction, waiting up to kBusyTimeoutMs for other processes.
 #include "Database.h"
 
+#include <map>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,10 +17,41 @@ namespace zel::store {
 namespace {
 
 using sqlite::Statement;
-using sqlite::Transaction;
+
+// BEGIN IMMEDIATE .. COMMIT, rolled back unless committed, with the three statements taken
+// from the connection's cache (parsing them costs more than running them).
+class Transaction {
+ public:
+  explicit Transaction(sqlite::StatementCache& cache) : cache_(cache) { rc_ = Run("BEGIN IMMEDIATE"); }
+  ~Transaction() {
+    if (rc_ == SQLITE_OK && !done_) Run("ROLLBACK");
+  }
+  DWORD begun() const { return sqlite::ErrorOf(rc_); }
+  DWORD Commit() {
+    done_ = true;
+    int rc = Run("COMMIT");
+    if (rc != SQLITE_OK) Run("ROLLBACK");
+    return sqlite::ErrorOf(rc);
+  }
+
+ private:
+  int Run(const char* sql) {
+    Statement q(cache_, sql);
+    if (!q.ok()) return q.prepareResult();
+    int rc = q.Step();
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+  }
+  sqlite::StatementCache& cache_;
+  int rc_;
+  bool done_ = false;
+};
 
 constexpr int kBusyTimeoutMs = 10000;
 constexpr int64_t kMaxId = 0xFFFFFFFE;  // 0xFFFFFFFF means "none"
+// Message ids a connection takes at a time: 1 at first, twice as many each time after, up to
+// kIdBlock. A process that stores one message takes one id; one that stores many writes the
+// counter once in kIdBlock messages.
+constexpr int64_t kIdBlock = 32;
 
 HRESULT ResultOf(int rc) {
   if ((rc & 0xff) == SQLITE_CONSTRAINT) return HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
@@ -78,7 +111,7 @@ Database::~Database() {
 
 HRESULT Database::CreateSchema() {
   std::lock_guard lock(mutex_);
-  Transaction tx(db_);
+  Transaction tx(statements_);
   if (DWORD e = tx.begun()) return ResultOf(e);
   static const char kSchema[] =
       "CREATE TABLE IF NOT EXISTS folders("
@@ -209,7 +242,7 @@ HRESULT Database::SpecialFolder(LONG type, STOREFOLDERID* id) {
 HRESULT Database::CreateFolder(STOREFOLDERID parent, std::string_view name, STOREFOLDERID* id) {
   std::lock_guard lock(mutex_);
   ++changes_;
-  Transaction tx(db_);
+  Transaction tx(statements_);
   if (DWORD e = tx.begun()) return ResultOf(e);
   if (parent != FOLDERID_ROOT && !FolderExists(parent)) return E_INVALIDARG;
   Statement q(statements_, "INSERT INTO folders(parent, name) VALUES(?1, ?2) RETURNING id");
@@ -228,7 +261,7 @@ HRESULT Database::CreateFolder(STOREFOLDERID parent, std::string_view name, STOR
 HRESULT Database::RenameFolder(STOREFOLDERID id, std::string_view name) {
   std::lock_guard lock(mutex_);
   ++changes_;
-  Transaction tx(db_);
+  Transaction tx(statements_);
   if (DWORD e = tx.begun()) return ResultOf(e);
   Statement q(statements_, "UPDATE folders SET name = ?2 WHERE id = ?1 AND special < 0");
   q.Bind(1, id);
@@ -241,7 +274,7 @@ HRESULT Database::RenameFolder(STOREFOLDERID id, std::string_view name) {
 HRESULT Database::DeleteFolder(STOREFOLDERID id) {
   std::lock_guard lock(mutex_);
   ++changes_;
-  Transaction tx(db_);
+  Transaction tx(statements_);
   if (DWORD e = tx.begun()) return ResultOf(e);
   // The folder and every folder below it; their messages and registrations follow.
   Statement q(statements_,
@@ -358,22 +391,40 @@ HRESULT Database::TakeMessageId(MESSAGEID* id) {
 
 HRESULT Database::NewMessageId(MESSAGEID* id) {
   std::lock_guard lock(mutex_);
-  Transaction tx(db_);
-  if (DWORD e = tx.begun()) return ResultOf(e);
-  MESSAGEID next = MESSAGEID_INVALID;
-  if (HRESULT hr = TakeMessageId(&next); FAILED(hr)) return hr;
-  if (HRESULT hr = ResultOf(tx.Commit()); FAILED(hr)) return hr;
-  *id = next;
+  if (nextId_ == endId_) {
+    // The counter moves past the whole block at once: the block's ids are this
+    // connection's, whatever other processes take meanwhile, and they are not given again
+    // even when the process ends before using them.
+    Transaction tx(statements_);
+    if (DWORD e = tx.begun()) return ResultOf(e);
+    int64_t last = 0;
+    {
+      Statement q(statements_, "SELECT value FROM counters WHERE name = 'message'");
+      if (int rc = q.Step(); rc != SQLITE_ROW) return ResultOf(rc);
+      last = q.Int(0);
+    }
+    if (last >= kMaxId) return STG_E_MEDIUMFULL;
+    int64_t end = std::min(last + idBlock_, kMaxId);
+    Statement q(statements_, "UPDATE counters SET value = ?1 WHERE name = 'message'");
+    q.Bind(1, end);
+    if (int rc = q.Step(); rc != SQLITE_DONE) return ResultOf(rc);
+    if (HRESULT hr = ResultOf(tx.Commit()); FAILED(hr)) return hr;
+    nextId_ = static_cast<MESSAGEID>(last + 1);
+    endId_ = static_cast<MESSAGEID>(end + 1);  // at most 0xFFFFFFFF, which is never given
+    idBlock_ = std::min(idBlock_ * 2, kIdBlock);
+  }
+  *id = nextId_++;
   return S_OK;
 }
 
-HRESULT Database::AddMessage(STOREFOLDERID folder, MESSAGEID id, DWORD state, std::string_view text) {
+HRESULT Database::AddMessage(STOREFOLDERID folder, MESSAGEID id, DWORD state, std::string_view text,
+                             std::vector<HWND>* listeners) {
   if (text.size() > 0xFFFFFFFFull) return STG_E_MEDIUMFULL;
   Summary summary = Summarize(text);
   ULONGLONG received = Now();
   std::lock_guard lock(mutex_);
   ++changes_;
-  Transaction tx(db_);
+  Transaction tx(statements_);
   if (DWORD e = tx.begun()) return ResultOf(e);
   if (!FolderExists(folder)) return E_INVALIDARG;
   Statement q(statements_,
@@ -396,13 +447,15 @@ HRESULT Database::AddMessage(STOREFOLDERID folder, MESSAGEID id, DWORD state, st
   t.Bind(1, id);
   t.Bind(2, bytes(text));
   if (int rc = t.Step(); rc != SQLITE_DONE) return ResultOf(rc);
+  // Who hears of the message matters less than storing it: a failure here stores it unheard.
+  if (listeners && FAILED(Listeners(folder, listeners))) listeners->clear();
   return ResultOf(tx.Commit());
 }
 
 HRESULT Database::DeleteMessages(STOREFOLDERID folder, std::span<const MESSAGEID> ids) {
   std::lock_guard lock(mutex_);
   ++changes_;
-  Transaction tx(db_);
+  Transaction tx(statements_);
   if (DWORD e = tx.begun()) return ResultOf(e);
   if (!FolderExists(folder)) return E_INVALIDARG;
   for (MESSAGEID id : ids) {
@@ -414,11 +467,42 @@ HRESULT Database::DeleteMessages(STOREFOLDERID folder, std::span<const MESSAGEID
   return ResultOf(tx.Commit());
 }
 
+bool Database::StateHolds(STOREFOLDERID folder, const std::span<const MESSAGEID>* ids, DWORD value, DWORD mask,
+                          std::vector<DWORD>* states) {
+  // One statement is one snapshot: a single message, or the whole folder without states.
+  if (ids ? ids->size() != 1 : states != nullptr) return false;
+  if (!ids) {
+    Statement q(statements_,
+                "SELECT EXISTS(SELECT 1 FROM folders WHERE id = ?1), "
+                "EXISTS(SELECT 1 FROM messages WHERE folder = ?1 AND (state & ?3) != ?2)");
+    q.Bind(1, folder);
+    q.Bind(2, value & mask);
+    q.Bind(3, mask);
+    return q.Step() == SQLITE_ROW && q.Int(0) == 1 && q.Int(1) == 0;
+  }
+  // A message that is not in the folder is passed over, as the update would: it holds.
+  Statement q(statements_,
+              "SELECT EXISTS(SELECT 1 FROM folders WHERE id = ?1), "
+              "coalesce((SELECT (state & ?4) = ?3 FROM messages WHERE folder = ?1 AND id = ?2), 1), "
+              "coalesce((SELECT state FROM messages WHERE folder = ?1 AND id = ?2), 0)");
+  q.Bind(1, folder);
+  q.Bind(2, (*ids)[0]);
+  q.Bind(3, value & mask);
+  q.Bind(4, mask);
+  if (q.Step() != SQLITE_ROW || q.Int(0) != 1 || q.Int(1) != 1) return false;
+  DWORD state = static_cast<DWORD>(q.Int(2));
+  if (states) states->assign(1, state);
+  return true;
+}
+
 HRESULT Database::SetState(STOREFOLDERID folder, const std::span<const MESSAGEID>* ids, DWORD value, DWORD mask,
                            std::vector<DWORD>* newStates) {
   std::lock_guard lock(mutex_);
+  // Marking read what is read already is common (a copy stored read, then marked): it
+  // takes no write.
+  if (StateHolds(folder, ids, value, mask, newStates)) return S_OK;
   ++changes_;
-  Transaction tx(db_);
+  Transaction tx(statements_);
   if (DWORD e = tx.begun()) return ResultOf(e);
   if (!FolderExists(folder)) return E_INVALIDARG;
   if (newStates) newStates->clear();
@@ -449,10 +533,10 @@ HRESULT Database::SetState(STOREFOLDERID folder, const std::span<const MESSAGEID
 }
 
 HRESULT Database::CopyMove(STOREFOLDERID from, STOREFOLDERID to, std::span<const MESSAGEID> ids, bool move,
-                           DWORD removeState, std::vector<MESSAGEID>* newIds) {
+                           DWORD removeState, std::vector<MESSAGEID>* newIds, std::vector<HWND>* listeners) {
   std::lock_guard lock(mutex_);
   ++changes_;
-  Transaction tx(db_);
+  Transaction tx(statements_);
   if (DWORD e = tx.begun()) return ResultOf(e);
   if (!FolderExists(from) || !FolderExists(to)) return E_INVALIDARG;
   newIds->clear();
@@ -480,6 +564,7 @@ HRESULT Database::CopyMove(STOREFOLDERID from, STOREFOLDERID to, std::span<const
     if (int rc = place.Step(); rc != SQLITE_DONE) return ResultOf(rc);
     newIds->push_back(target);
   }
+  if (listeners && FAILED(Listeners(to, listeners))) listeners->clear();  // moved unheard, as above
   return ResultOf(tx.Commit());
 }
 
@@ -488,7 +573,7 @@ HRESULT Database::Register(STOREFOLDERID folder, HWND hwnd) {
   int64_t started = ProcessStart(pid);
   std::lock_guard lock(mutex_);
   DropGoneRegistrations();
-  Transaction tx(db_);
+  Transaction tx(statements_);
   if (DWORD e = tx.begun()) return ResultOf(e);
   if (!FolderExists(folder)) return E_INVALIDARG;
   Statement q(statements_, "INSERT OR REPLACE INTO registrations(folder, hwnd, pid, started) VALUES(?1, ?2, ?3, ?4)");
@@ -502,7 +587,7 @@ HRESULT Database::Register(STOREFOLDERID folder, HWND hwnd) {
 
 HRESULT Database::Unregister(STOREFOLDERID folder, HWND hwnd) {
   std::lock_guard lock(mutex_);
-  Transaction tx(db_);
+  Transaction tx(statements_);
   if (DWORD e = tx.begun()) return ResultOf(e);
   Statement q(statements_, "DELETE FROM registrations WHERE folder = ?1 AND hwnd = ?2");
   q.Bind(1, folder);
@@ -520,7 +605,7 @@ void Database::DropGoneRegistrations() {
       if (ProcessStart(q.Int(0)) != q.Int(1)) gone.emplace_back(q.Int(0), q.Int(1));
   }
   if (gone.empty()) return;
-  Transaction tx(db_);
+  Transaction tx(statements_);
   if (tx.begun() != ERROR_SUCCESS) return;  // left for the next one to try
   for (const auto& [pid, started] : gone) {
     Statement q(statements_, "DELETE FROM registrations WHERE pid = ?1 AND started = ?2");
@@ -531,16 +616,35 @@ void Database::DropGoneRegistrations() {
   tx.Commit();
 }
 
-void Database::Notify(STOREFOLDERID folder, std::span<const MESSAGEID> ids) {
-  if (ids.empty()) return;
-  std::lock_guard lock(mutex_);
-  DropGoneRegistrations();
-  std::vector<HWND> windows;
+HRESULT Database::Listeners(STOREFOLDERID folder, std::vector<HWND>* windows) {
+  windows->clear();
+  std::map<int64_t, int64_t> started;  // per process asked about, when it started
+  std::vector<std::pair<int64_t, int64_t>> gone;
   {
-    Statement q(statements_, "SELECT hwnd FROM registrations WHERE folder = ?1 ORDER BY rowid");
+    Statement q(statements_, "SELECT hwnd, pid, started FROM registrations WHERE folder = ?1 ORDER BY rowid");
     q.Bind(1, folder);
-    while (q.Step() == SQLITE_ROW) windows.push_back(reinterpret_cast<HWND>(static_cast<uintptr_t>(q.Int(0))));
+    int rc;
+    while ((rc = q.Step()) == SQLITE_ROW) {
+      int64_t pid = q.Int(1);
+      auto known = started.find(pid);
+      if (known == started.end()) known = started.emplace(pid, ProcessStart(pid)).first;
+      if (known->second == q.Int(2))
+        windows->push_back(reinterpret_cast<HWND>(static_cast<uintptr_t>(q.Int(0))));
+      else
+        gone.emplace_back(pid, q.Int(2));
+    }
+    if (rc != SQLITE_DONE) return ResultOf(rc);
   }
+  for (const auto& [pid, when] : gone) {
+    Statement q(statements_, "DELETE FROM registrations WHERE pid = ?1 AND started = ?2");
+    q.Bind(1, pid);
+    q.Bind(2, when);
+    if (int rc = q.Step(); rc != SQLITE_DONE) return ResultOf(rc);
+  }
+  return S_OK;
+}
+
+void Database::PostNew(const std::vector<HWND>& windows, std::span<const MESSAGEID> ids) {
   for (HWND hwnd : windows)
     for (MESSAGEID id : ids) PostMessageW(hwnd, WM_NEWMSGS, id, 0);
 }

@@ -7,6 +7,8 @@
 // Folders: id 0 is the root (not a row); the special folders (Inbox ... Drafts) are made
 // with the file. Folder names are UTF-8 here, unique among siblings ignoring ASCII case.
 // Message ids are unique in the whole file and never reused; a move keeps a message's id.
+// A connection takes fresh ids a block at a time (one write for many CreateStream calls), so
+// the ids of two processes storing at once interleave: an id tells no order of arrival.
 #pragma once
 
 #include <atomic>
@@ -83,21 +85,25 @@ class Database {
   HRESULT WithText(STOREFOLDERID folder, MESSAGEID id, const std::function<HRESULT(std::string_view)>& use);
   // A fresh message id, taken for good whether or not a message ever gets it.
   HRESULT NewMessageId(MESSAGEID* id);
-  HRESULT AddMessage(STOREFOLDERID folder, MESSAGEID id, DWORD state, std::string_view text);
+  // With listeners: the windows registered for the folder whose process lives, read in the
+  // same transaction (registrations of processes that have gone are dropped), for PostNew
+  // after the commit.
+  HRESULT AddMessage(STOREFOLDERID folder, MESSAGEID id, DWORD state, std::string_view text,
+                     std::vector<HWND>* listeners = nullptr);
   // Ids that are not in the folder are passed over.
   HRESULT DeleteMessages(STOREFOLDERID folder, std::span<const MESSAGEID> ids);
   // Sets the bits of mask to those of value; all messages of the folder when ids is null.
+  // Nothing is written when every message has those bits already.
   HRESULT SetState(STOREFOLDERID folder, const std::span<const MESSAGEID>* ids, DWORD value, DWORD mask,
                    std::vector<DWORD>* newStates);
   // All ids must be in `from`; the new ids (the same ids for a move) go to *newIds.
   HRESULT CopyMove(STOREFOLDERID from, STOREFOLDERID to, std::span<const MESSAGEID> ids, bool move,
-                   DWORD removeState, std::vector<MESSAGEID>* newIds);
+                   DWORD removeState, std::vector<MESSAGEID>* newIds, std::vector<HWND>* listeners = nullptr);
 
   HRESULT Register(STOREFOLDERID folder, HWND hwnd);
   HRESULT Unregister(STOREFOLDERID folder, HWND hwnd);
-  // Posts WM_NEWMSGS for each id to the folder's registered windows whose process lives;
-  // registrations of processes that have gone are dropped.
-  void Notify(STOREFOLDERID folder, std::span<const MESSAGEID> ids);
+  // Posts WM_NEWMSGS for each id to each window (the listeners a change gave).
+  static void PostNew(const std::vector<HWND>& windows, std::span<const MESSAGEID> ids);
 
   // Counts the changes to folders and messages made through this object, so that what was
   // read ahead can tell whether it still holds.
@@ -111,12 +117,23 @@ class Database {
   bool FolderExists(STOREFOLDERID id);
   bool MessageIn(STOREFOLDERID folder, MESSAGEID id);
   void DropGoneRegistrations();
+  // Inside the caller's write transaction: drops the registrations of gone processes and
+  // gives the windows registered for the folder.
+  HRESULT Listeners(STOREFOLDERID folder, std::vector<HWND>* windows);
+  // The states of the messages asked for (0 for one not in the folder), when none of them
+  // needs a change; false when one does or the store cannot tell.
+  bool StateHolds(STOREFOLDERID folder, const std::span<const MESSAGEID>* ids, DWORD value, DWORD mask,
+                  std::vector<DWORD>* states);
 
   sqlite3* db_;
   sqlite::StatementCache statements_;  // finalized before db_ closes
   std::string path_;
   std::recursive_mutex mutex_;  // one connection serves every thread of the process
   std::atomic<uint64_t> changes_{0};
+  // Ids of the block this connection took last: next up to (not including) end; the size
+  // of the next block.
+  MESSAGEID nextId_ = 0, endId_ = 0;
+  int64_t idBlock_ = 1;
 };
 
 }  // namespace zel::store

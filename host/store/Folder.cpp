@@ -131,11 +131,12 @@ HRESULT StoreFolder::CommitStream(HBATCHLOCK hBatchLock, DWORD dwFlags, DWORD dw
   HRESULT hr = E_INVALIDARG;
   std::string text;
   if (stream->folder() == id_ && stream->id() == dwMessageId && stream->TakeForCommit(&text)) {
-    hr = db_->AddMessage(id_, dwMessageId, dwMsgFlags, text);
+    std::vector<HWND> listeners;
+    hr = db_->AddMessage(id_, dwMessageId, dwMsgFlags, text, dwFlags & COMMIT_NONOTIFY ? nullptr : &listeners);
     if (FAILED(hr))
       stream->Uncommit();  // nothing was stored: the caller may try again
-    else if (!(dwFlags & COMMIT_NONOTIFY))
-      db_->Notify(id_, std::span(&dwMessageId, 1));
+    else
+      Database::PostNew(listeners, std::span(&dwMessageId, 1));
   }
   stream->Release();
   return hr;

@@ -158,9 +158,10 @@ HRESULT StoreNamespace::CopyMoveMessages(IStoreFolder* pSource, IStoreFolder* pD
     // Both folders must be of this store's file.
     if (from->database().path() == db->path() && to->database().path() == db->path()) {
       std::vector<MESSAGEID> arrived;
+      std::vector<HWND> listeners;
       hr = db->CopyMove(from->id(), to->id(), std::span(pMsgIdList->prgdwMsgId, pMsgIdList->cMsgs),
-                        dwFlags & CMF_MOVE, dwFlagsRemove, &arrived);
-      if (SUCCEEDED(hr) && from->id() != to->id()) db->Notify(to->id(), arrived);
+                        dwFlags & CMF_MOVE, dwFlagsRemove, &arrived, from->id() != to->id() ? &listeners : nullptr);
+      if (SUCCEEDED(hr)) Database::PostNew(listeners, arrived);
     }
   }
   if (source) static_cast<IStoreFolder*>(source)->Release();

@@ -291,6 +291,42 @@ TEST_F(Messages, TwoProcessesStoringAtOnce) {
   inbox->Release();
 }
 
+// A process takes ids ahead of its needs; those it holds, stored or not, are never another's,
+// neither while it runs nor after it died.
+TEST_F(Messages, AnIdIsNeverGivenTwiceEvenWhenItsTakerDies) {
+  IStoreFolder* inbox = Inbox();
+  std::set<MESSAGEID> mine{Put(inbox, "Subject: first\r\n\r\n")};
+  Child taker = Child::Start([](int in, int out) {
+    IStoreNamespace* store = OpenStore();
+    IStoreFolder* folder = nullptr;
+    if (!store || store->OpenSpecialFolder(FOLDER_INBOX, 0, &folder) != S_OK) return 1;
+    MESSAGEID taken[6] = {};
+    for (int i = 0; i < 5; ++i) taken[i] = Put(folder, "Subject: theirs\r\n\r\n");
+    IStream* stream = nullptr;
+    if (folder->CreateStream(nullptr, 0, &stream, &taken[5]) != S_OK) return 2;  // never committed
+    Child::Write(out, taken);
+    Child::Read(in);  // killed here
+    return 0;
+  });
+  MESSAGEID theirs[6] = {};
+  ASSERT_TRUE(Child::Read(taker.fromChild, theirs));
+  for (int i = 0; i < 20; ++i) mine.insert(Put(inbox, "Subject: mine\r\n\r\n"));
+  EXPECT_EQ(taker.Kill(), -1);
+  for (int i = 0; i < 20; ++i) mine.insert(Put(inbox, "Subject: mine\r\n\r\n"));
+  IStoreNamespace* later = OpenStore();  // a connection of its own, as a new process has
+  ASSERT_NE(later, nullptr);
+  IStoreFolder* again = nullptr;
+  ASSERT_EQ(later->OpenSpecialFolder(FOLDER_INBOX, 0, &again), S_OK);
+  for (int i = 0; i < 20; ++i) mine.insert(Put(again, "Subject: later\r\n\r\n"));
+  EXPECT_EQ(mine.size(), 61u);
+  for (MESSAGEID id : theirs) EXPECT_EQ(mine.count(id), 0u) << id;
+  EXPECT_EQ(std::set<MESSAGEID>(std::begin(theirs), std::end(theirs)).size(), 6u);
+  EXPECT_EQ(Ids(inbox).size(), 66u);
+  again->Release();
+  later->Release();
+  inbox->Release();
+}
+
 }  // namespace
 }  // namespace zel::storetest
 

@@ -66,10 +66,9 @@ bool RewriteInOneTransaction(const std::string& db, const std::vector<MESSAGEID>
   sqlite3_busy_timeout(handle, 10000);
   // The store's own connection settings, so that both sides are equally durable: a commit
   // is in the WAL when it returns, without waiting for the disk (synchronous=NORMAL; the
-  // library's default, FULL, would flush at the commit). The commit copies nothing back
-  // into the file: the figure is that of the writes alone.
+  // library's default, FULL, would flush at the commit). SQLite's automatic checkpoint
+  // stays on, as on the store's connections.
   sqlite3_exec(handle, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-  sqlite3_wal_autocheckpoint(handle, 0);
   bool ok = sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
   sqlite3_stmt* copy = nullptr;
   sqlite3_stmt* copyText = nullptr;

@@ -80,4 +80,5 @@ endif()
 
 if(ZEL_WINDOWS_PROGRAMS)
   add_subdirectory(tests/conformance)
+  add_subdirectory(bench/win32)
 endif()

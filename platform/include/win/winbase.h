@@ -66,6 +66,8 @@ ULONGLONG WINAPI GetTickCount64();
 void WINAPI GetLocalTime(LPSYSTEMTIME lpSystemTime);
 void WINAPI GetSystemTime(LPSYSTEMTIME lpSystemTime);
 void WINAPI GetSystemTimeAsFileTime(LPFILETIME lpFileTime);
+BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount);
+BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency);
 
 // ---- interlocked counters ----
 LONG WINAPI InterlockedIncrement(LONG volatile* Addend);

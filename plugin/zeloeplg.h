@@ -33,6 +33,20 @@ extern HMODULE ghZelSelfReference;    // the extra reference on the add-in's own
 #define OS_NT6 0x40
 #define OS_UNKNOWN 0x80000000
 
+// Classifies the running system: the flag is fixed at construction (OS_UNKNOWN when the
+// version cannot be read) and becomes OS_UNKNOWN when the object is destroyed.
+class COsDetect {
+ public:
+  COsDetect();
+  ~COsDetect();
+  DWORD GetFlag() const { return m_dwFlag; }
+  // The flag of a platform id (VER_PLATFORM_WIN32_*) and version.
+  static DWORD Classify(DWORD dwPlatformId, DWORD dwMajor, DWORD dwMinor);
+
+ private:
+  DWORD m_dwFlag;
+};
+
 BOOL WINAPI ZELOEPLG_Initialize();
 void WINAPI ZELOEPLG_Uninitialize();
 

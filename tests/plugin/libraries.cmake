@@ -9,3 +9,6 @@ target_link_libraries(test-${area} PRIVATE zelplugin zelfolders zelemail zellog 
 find_package(SQLite3 REQUIRED)
 target_link_libraries(test-${area} PRIVATE SQLite::SQLite3)
 add_dependencies(test-${area} zelstore lumoplf zelres ZELSet RptSpam)
+# The add-in itself and the clients it is tested in, as real processes.
+add_dependencies(test-${area} zeloeplg client-msimn client-WinMail client-msimn5)
+add_dependencies(test-${area} CvShell hhctrl)

@@ -69,13 +69,16 @@ if(ZEL_WINDOWS_DLL)
   endforeach()
   # zeloeplg.dll: every source of the system (whole archives, so that a call that no
   # Windows library answers fails here), the exports at their ordinals from the .def file.
-  set(system_libraries zelplugin zelfolders zelservices zelincludes zelemail zelmime zellog)
+  # plugin/ makes the DLL's target with the entry module among its own sources: the rest of
+  # the plug-in library comes in as the entry module reaches it, as on Linux.
+  set(whole_libraries zelfolders zelservices zelincludes zelemail zelmime zellog)
   if(NOT TARGET zeloeplg)
     zel_dll(zeloeplg zeloeplg.dll)
+    list(PREPEND whole_libraries zelplugin)
   endif()
   target_sources(zeloeplg PRIVATE ${PROJECT_SOURCE_DIR}/plugin/zeloeplg.def)
-  target_link_libraries(zeloeplg PRIVATE zelwin -Wl,--whole-archive ${system_libraries} -Wl,--no-whole-archive
-    -Wl,--enable-stdcall-fixup)
+  target_link_libraries(zeloeplg PRIVATE zelwin -Wl,--whole-archive ${whole_libraries} -Wl,--no-whole-archive
+    zelplugin)
 endif()
 
 if(ZEL_WINDOWS_PROGRAMS)

@@ -119,9 +119,11 @@ namespace {
 
 HWND gTarget;
 
+// Posts, then sends without waiting for the answer: the sent message is queued as sent
+// when SendNotifyMessageW returns.
 DWORD WINAPI PostThenSend(LPVOID) {
   PostMessageW(gTarget, WM_APP, 3, 0);
-  SendMessageW(gTarget, WM_APP, 4, 0);  // waits until the window's thread takes it
+  SendNotifyMessageW(gTarget, WM_APP, 4, 0);
   return 0;
 }
 
@@ -137,13 +139,12 @@ CONFORMANCE_CHECK(send_post_order) {
   check.Expect("send", SendMessageW(hwnd, WM_APP, 2, 0), 102);
   gTarget = hwnd;
   HANDLE thread = CreateThread(NULL, 0, PostThenSend, NULL, 0, NULL);
-  Sleep(200);  // the thread has posted and waits in its send
+  WaitForSingleObject(thread, 5000);
   MSG msg;
   for (int i = 0; i < 2 && GetMessageW(&msg, NULL, 0, 0) > 0; ++i) {
     Log("got" + std::to_string(msg.wParam));
     DispatchMessageW(&msg);
   }
-  WaitForSingleObject(thread, 5000);
   CloseHandle(thread);
   check.ExpectText("order", gLog, "app2,app4,got1,app1,got3,app3");
   PostMessageW(hwnd, WM_APP + 1, 0, 0);

@@ -23,11 +23,12 @@ namespace zel {
 namespace {
 
 // A started program: signalled once it has ended, when its exit code is kept. Whoever
-// waits first reaps it; the process is watched through a pidfd, so waits need no signal.
+// looks first after its end reaps it; waits watch the process through a pidfd.
 class Process final : public Waitable {
  public:
   Process(pid_t pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
   ~Process() override {
+    Reaped();  // a program that has ended leaves no zombie behind its last handle
     if (pidfd_ >= 0) close(pidfd_);
   }
 
@@ -41,6 +42,8 @@ class Process final : public Waitable {
         if (left.count() <= 0) return WAIT_TIMEOUT;
         timeout = static_cast<int>(left.count());
       }
+      // Without a pidfd (an old kernel) the wait looks again every few milliseconds.
+      if (pidfd_ < 0 && (timeout < 0 || timeout > 5)) timeout = 5;
       pollfd watch{pidfd_, POLLIN, 0};
       poll(&watch, 1, timeout);
     }

@@ -4,11 +4,19 @@
 //   open.lock   exclusively flock'ed by the process that has the clipboard open (the kernel
 //               drops the lock when that process ends, however it ends);
 //   formats     the registered format names, one a line; line i is format 0xC000 + i;
-//   owner       the owner window and its process, written by EmptyClipboard;
+//   owner       the owner window and its process, written by EmptyClipboard in place as one
+//               record of fixed length with a checksum (a reader that meets a half-written
+//               record reads again);
+//   order       a log, only ever appended to: a line "-" for each emptying, a format's
+//               number for each format set; the formats after the last "-" are those on the
+//               clipboard, in the order set (rewritten in one piece now and then, when it
+//               has grown);
 //   data/<n>    the bytes of format n, each replaced by rename, never rewritten in place.
 // Only the opener changes the contents, so the open lock also orders every change.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,9 +47,13 @@ constexpr UINT kLastRegistered = 0xFFFF;
 constexpr size_t kMaxFormatName = 255;  // as for the atoms that name formats on Windows
 
 std::string ClipboardDir() {
+  thread_local std::string created;
   std::string dir = prefix::StateDir() + "/clipboard";
-  std::error_code ignored;
-  fs::create_directories(dir + "/data", ignored);
+  if (dir != created) {
+    std::error_code ignored;
+    fs::create_directories(dir + "/data", ignored);
+    created = dir;
+  }
   return dir;
 }
 
@@ -145,6 +157,43 @@ std::optional<UINT> FindFormat(const FormatTable& table, std::u16string_view nam
   return std::nullopt;
 }
 
+// Names once registered keep their numbers for the prefix's life, and the file only grows:
+// while it is the same file, a name this process has seen in it needs no second reading.
+struct KnownFormats {
+  std::mutex lock;
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  FormatTable table;
+};
+
+KnownFormats& knownFormats() {
+  static KnownFormats* known = new KnownFormats;  // never destroyed, like the opening
+  return *known;
+}
+
+std::optional<UINT> KnownFormat(std::u16string_view name) {
+  struct stat st {};
+  std::string path = FormatsPath();
+  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  KnownFormats& known = knownFormats();
+  std::lock_guard guard(known.lock);
+  if (known.path != path || known.device != st.st_dev || known.inode != st.st_ino) return std::nullopt;
+  return FindFormat(known.table, name);
+}
+
+void RememberFormats(const FormatTable& table) {
+  struct stat st {};
+  std::string path = FormatsPath();
+  if (stat(path.c_str(), &st) != 0) return;
+  KnownFormats& known = knownFormats();
+  std::lock_guard guard(known.lock);
+  known.path = path;
+  known.device = st.st_dev;
+  known.inode = st.st_ino;
+  known.table = table;
+}
+
 // ---------------------------------------------------------------------------------------
 // This process's opening of the clipboard. The global blocks given to SetClipboardData and
 // handed out by GetClipboardData belong to the clipboard; they stay readable until it is
@@ -192,22 +241,58 @@ R WhenOpen(R refused, F body) {
 // The owner: a window number and the process it belongs to. A process is named by its id
 // and its start time, so that a later process given the same id is not taken for it.
 
+constexpr size_t kOwnerRecord = 80;
+
+uint64_t Checksum(std::string_view text) {
+  uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 0x100000001b3ull;
+  }
+  return hash;
+}
+
+// Written in place: emptying is frequent, and a file created anew each time costs more
+// than the rest of the emptying.
 void WriteOwner(HWND window) {
+  static long startedPid = 0;  // this process's start time, asked once (the opening's lock is held)
+  static uint64_t started = 0;
   long pid = getpid();
+  if (startedPid != pid) {
+    started = ProcessStartTime(static_cast<uint32_t>(pid));
+    startedPid = pid;
+  }
   std::string text = std::to_string(reinterpret_cast<uintptr_t>(window)) + " " + std::to_string(pid) + " " +
-                     std::to_string(ProcessStartTime(static_cast<uint32_t>(pid))) + "\n";
-  WriteBytes(ClipboardDir() + "/owner", text);
+                     std::to_string(started);
+  text += " " + std::to_string(Checksum(text));
+  text.resize(kOwnerRecord - 1, ' ');
+  text += '\n';
+  int fd = open((ClipboardDir() + "/owner").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  ssize_t written = pwrite(fd, text.data(), text.size(), 0);
+  (void)written;
+  close(fd);
 }
 
 HWND ReadOwner() {
-  std::istringstream in(ReadBytes(ClipboardDir() + "/owner").value_or(""));
-  uintptr_t window = 0;
-  long pid = 0;
-  uint64_t started = 0;
-  if (!(in >> window >> pid >> started) || window == 0) return nullptr;
-  // The windows of a process that has ended are gone with it.
-  if (started == 0 || ProcessStartTime(static_cast<uint32_t>(pid)) != started) return nullptr;
-  return reinterpret_cast<HWND>(window);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::optional<std::string> record = ReadBytes(ClipboardDir() + "/owner");
+    if (!record || record->empty()) return nullptr;  // never emptied
+    std::istringstream in(*record);
+    uintptr_t window = 0;
+    long pid = 0;
+    uint64_t started = 0, checksum = 0;
+    if (record->size() != kOwnerRecord || !(in >> window >> pid >> started >> checksum) ||
+        Checksum(std::to_string(window) + " " + std::to_string(pid) + " " + std::to_string(started)) != checksum) {
+      sched_yield();  // being written: read again
+      continue;
+    }
+    if (window == 0) return nullptr;
+    // The windows of a process that has ended are gone with it.
+    if (started == 0 || ProcessStartTime(static_cast<uint32_t>(pid)) != started) return nullptr;
+    return reinterpret_cast<HWND>(window);
+  }
+  return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -263,6 +348,98 @@ std::optional<std::string> FormatBytes(UINT format) {
   return std::nullopt;
 }
 
+// ---------------------------------------------------------------------------------------
+// The order of the formats, as EnumClipboardFormats gives them: those set, in the order
+// they were set, then the text formats converted from them.
+
+std::string OrderPath() { return ClipboardDir() + "/order"; }
+
+constexpr size_t kOrderLogLimit = 4096;
+
+// The formats the order log notes since the last emptying, and the length of the log up to
+// its last whole line (a line without its line feed is the remains of a writer that died
+// mid-write).
+std::vector<UINT> NotedFormats(size_t* completeBytes = nullptr) {
+  std::vector<UINT> formats;
+  std::string text = ReadBytes(OrderPath()).value_or("");
+  size_t complete = text.rfind('\n');
+  complete = complete == std::string::npos ? 0 : complete + 1;
+  if (completeBytes) *completeBytes = complete;
+  std::istringstream in(text.substr(0, complete));
+  for (std::string line; std::getline(in, line);) {
+    if (line == "-") {
+      formats.clear();
+    } else if (!line.empty() && line.size() <= 5 && line.find_first_not_of("0123456789") == std::string::npos) {
+      UINT format = static_cast<UINT>(std::stoul(line));
+      if (std::ranges::find(formats, format) == formats.end()) formats.push_back(format);
+    }
+  }
+  return formats;
+}
+
+// Appends a line to the order log (created when missing only if `create`). Only the opener
+// writes it, so nothing else appends meanwhile. Appending creates no file and cuts none to
+// nothing, both of which cost far more on a journaling file system.
+void AppendOrder(const std::string& line, bool create, const std::vector<UINT>& current, size_t complete) {
+  if (complete >= kOrderLogLimit) {
+    std::string text = "-\n";
+    for (UINT format : current) text += std::to_string(format) + "\n";
+    WriteBytes(OrderPath(), text + line);
+    return;
+  }
+  int fd = open(OrderPath().c_str(), O_WRONLY | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+  if (fd < 0) return;
+  struct stat st {};
+  // A torn last line is cut away first, or the new line would be glued to it.
+  if (fstat(fd, &st) == 0 && (static_cast<size_t>(st.st_size) == complete || ftruncate(fd, static_cast<off_t>(complete)) == 0)) {
+    ssize_t written = pwrite(fd, line.data(), line.size(), static_cast<off_t>(complete));
+    (void)written;
+  }
+  close(fd);
+}
+
+std::vector<UINT> SetFormats() {
+  std::vector<UINT> formats = NotedFormats();
+  // A setter that died between storing the bytes and noting their format leaves a format
+  // the order lacks: it comes after the noted ones, by number.
+  std::vector<UINT> unnoted;
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(ClipboardDir() + "/data", ignored)) {
+    std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || name.size() > 5) continue;
+    UINT format = static_cast<UINT>(std::stoul(name));
+    if (std::ranges::find(formats, format) == formats.end()) unnoted.push_back(format);
+  }
+  std::ranges::sort(unnoted);
+  formats.insert(formats.end(), unnoted.begin(), unnoted.end());
+  // Formats noted but gone (emptied meanwhile) are no longer there.
+  std::erase_if(formats, [&](UINT format) { return !fs::exists(DataPath(format), ignored); });
+  return formats;
+}
+
+void NoteFormat(UINT format) {
+  size_t complete = 0;
+  std::vector<UINT> formats = NotedFormats(&complete);
+  if (std::ranges::find(formats, format) == formats.end())
+    AppendOrder(std::to_string(format) + "\n", true, formats, complete);
+}
+
+void NoteEmptied() {
+  size_t complete = 0;
+  std::vector<UINT> formats = NotedFormats(&complete);
+  if (!formats.empty()) AppendOrder("-\n", false, {}, complete);  // nothing noted: nothing to forget
+}
+
+std::vector<UINT> OfferedFormats() {
+  std::vector<UINT> formats = SetFormats();
+  if (std::ranges::any_of(formats, IsTextFormat)) {
+    for (UINT text : {CF_UNICODETEXT, CF_TEXT, CF_OEMTEXT}) {
+      if (std::ranges::find(formats, text) == formats.end()) formats.push_back(text);
+    }
+  }
+  return formats;
+}
+
 bool HasFormat(UINT format) {
   std::error_code ignored;
   if (fs::exists(DataPath(format), ignored)) return true;
@@ -304,12 +481,14 @@ UINT WINAPI RegisterClipboardFormatW(LPCWSTR lpszFormat) {
     return 0;
   }
   std::u16string_view name(lpszFormat, length);
+  if (auto known = KnownFormat(name)) return *known;
   FileLock lock(FormatsPath(), LOCK_EX);
   if (!lock.held()) {
     SetLastError(ERROR_ACCESS_DENIED);
     return 0;
   }
   FormatTable table = ReadFormats();
+  RememberFormats(table);
   if (auto found = FindFormat(table, name)) return *found;
   if (table.names.size() > kLastRegistered - kFirstRegistered) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);  // the table is full, as an atom table can be
@@ -389,6 +568,7 @@ BOOL WINAPI EmptyClipboard() {
     for (const auto& entry : zel::fs::directory_iterator(zel::ClipboardDir() + "/data", ignored)) {
       zel::fs::remove(entry.path(), ignored);
     }
+    zel::NoteEmptied();
     state.FreeBlocks();
     zel::WriteOwner(state.window);
     return TRUE;
@@ -417,6 +597,7 @@ HANDLE WINAPI SetClipboardData(UINT uFormat, HANDLE hMem) {
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;
     }
+    zel::NoteFormat(uFormat);
     state.Keep(uFormat, hMem);
     return hMem;
   });
@@ -435,6 +616,19 @@ HANDLE WINAPI GetClipboardData(UINT uFormat) {
     HGLOBAL block = zel::BlockWith(*bytes);
     if (block) state.Keep(uFormat, block);
     return block;
+  });
+}
+
+UINT WINAPI EnumClipboardFormats(UINT format) {
+  return zel::WhenOpen(UINT{0}, [&](zel::Opening&) -> UINT {
+    std::vector<UINT> formats = zel::OfferedFormats();
+    auto next = formats.begin();
+    if (format != 0) {
+      next = std::ranges::find(formats, format);
+      if (next != formats.end()) ++next;
+    }
+    SetLastError(ERROR_SUCCESS);  // the end of the list is no error
+    return next == formats.end() ? 0 : *next;
   });
 }
 

@@ -653,6 +653,16 @@ BOOL WINAPI TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved
 #define CF_ENHMETAFILE 14
 #define CF_HDROP 15
 #define CF_LOCALE 16
+#define CF_DIBV5 17
+#define CF_OWNERDISPLAY 0x0080
+#define CF_DSPTEXT 0x0081
+#define CF_DSPBITMAP 0x0082
+#define CF_DSPMETAFILEPICT 0x0083
+#define CF_DSPENHMETAFILE 0x008E
+#define CF_PRIVATEFIRST 0x0200
+#define CF_PRIVATELAST 0x02FF
+#define CF_GDIOBJFIRST 0x0300
+#define CF_GDIOBJLAST 0x03FF
 
 // The same name, compared ignoring case, gives the same number (0xC000 and above) in every
 // process of the prefix, for the prefix's life.
@@ -673,6 +683,11 @@ HANDLE WINAPI SetClipboardData(UINT uFormat, HANDLE hMem);
 // clipboard lacks gives null with ERROR_NOT_FOUND.
 HANDLE WINAPI GetClipboardData(UINT uFormat);
 BOOL WINAPI IsClipboardFormatAvailable(UINT format);
+// The format after `format` (the first for 0): those set since the clipboard was emptied,
+// in the order set, then the text formats converted from them; 0 at the end (last error
+// ERROR_SUCCESS) or when this thread has not opened the clipboard
+// (ERROR_CLIPBOARD_NOT_OPEN).
+UINT WINAPI EnumClipboardFormats(UINT format);
 // The window that last emptied the clipboard; null when none was given or its process ended.
 HWND WINAPI GetClipboardOwner();
 

@@ -61,6 +61,9 @@ int RunChild(const char* role, unsigned value);
 typedef std::basic_string<WCHAR> WideString;
 WideString TempPath(const char* leaf);
 
+// Registers a window class of the program's module with the given procedure.
+void RegisterWindowClass(const WCHAR* name, WNDPROC proc);
+
 // Runs the calling thread's queued messages until none is left.
 void Pump();
 

@@ -34,12 +34,7 @@ HWND MakeParent() {
   if (!registered) {
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_BAR_CLASSES | ICC_LISTVIEW_CLASSES};
     InitCommonControlsEx(&icc);
-    WNDCLASSEXW wc = {};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = ParentProc;
-    wc.hInstance = GetModuleHandleW(NULL);
-    wc.lpszClassName = W("ZelConformanceParent");
-    RegisterClassExW(&wc);
+    conformance::RegisterWindowClass(W("ZelConformanceParent"), ParentProc);
     registered = true;
   }
   return CreateWindowExW(0, W("ZelConformanceParent"), W(""), WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, NULL, NULL,

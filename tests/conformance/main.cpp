@@ -63,6 +63,15 @@ WideString TempPath(const char* leaf) {
   return path;
 }
 
+void RegisterWindowClass(const WCHAR* name, WNDPROC proc) {
+  WNDCLASSEXW wc = {};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = proc;
+  wc.hInstance = GetModuleHandleW(NULL);
+  wc.lpszClassName = name;
+  RegisterClassExW(&wc);
+}
+
 void Pump() {
   MSG msg;
   while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);

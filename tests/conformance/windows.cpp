@@ -30,12 +30,7 @@ LRESULT CALLBACK RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
 const WCHAR* ClassName() {
   static bool registered = false;
   if (!registered) {
-    WNDCLASSEXW wc = {};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = RecordingProc;
-    wc.hInstance = GetModuleHandleW(NULL);
-    wc.lpszClassName = W("ZelConformance");
-    RegisterClassExW(&wc);
+    conformance::RegisterWindowClass(W("ZelConformance"), RecordingProc);
     registered = true;
   }
   return W("ZelConformance");

@@ -167,3 +167,20 @@ CONFORMANCE_CHECK(named_mutex_processes) {
   ReleaseMutex(mutex);
   CloseHandle(mutex);
 }
+
+CONFORMANCE_CHILD(exit_with) { return static_cast<int>(value); }
+
+// A started program's exit code is its process's; a program that is not there is not
+// started, with ERROR_FILE_NOT_FOUND.
+CONFORMANCE_CHECK(create_process) {
+  check.Expect("exit-code", conformance::RunChild("exit_with", 7), 7);
+  std::basic_string<WCHAR> missing = conformance::TempPath("missing.exe");
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  SetLastError(0);
+  check.Expect("missing-program", CreateProcessW(missing.c_str(), &missing[0], NULL, NULL, FALSE, 0, NULL, NULL,
+                                                 &startup, &process),
+               FALSE);
+  check.Expect("missing-program-error", GetLastError(), ERROR_FILE_NOT_FOUND);
+}

@@ -51,7 +51,7 @@ typedef struct _PROCESS_INFORMATION {
 // added when the name as given names nothing), relative names taken from the current
 // folder. The program gets the command line split as the C runtime splits it; its
 // standard handles and environment are the caller's, the STARTUPINFOW is not read.
-// CREATE_SUSPENDED is refused with ERROR_NOT_SUPPORTED. The process handle is signalled
+// CREATE_SUSPENDED and an environment of its own are refused with ERROR_NOT_SUPPORTED. The process handle is signalled
 // when the program ends; the thread handle stands for its first thread, with the same id.
 BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine,
                            LPSECURITY_ATTRIBUTES lpProcessAttributes, LPSECURITY_ATTRIBUTES lpThreadAttributes,

@@ -132,7 +132,7 @@ LPCSTR CZelSettings::GetUserSpamTag() {
   return m_szSpamTag;
 }
 
-void CZelSettings::ReadAddressPart(LPCWSTR pszName, std::u16string& strPart) {
+void CZelSettings::ReadAddressPart(LPCWSTR pszName, std::basic_string<WCHAR>& strPart) {
   WCHAR szPart[ZEL_SETTINGS_ADDRESS_BYTES / sizeof(WCHAR)];
   DWORD cbPart = ZEL_SETTINGS_ADDRESS_BYTES;
   if (m_pRootNode->GetValue(pszName, szPart, &cbPart) != 0 || cbPart == 0) return;
@@ -142,7 +142,7 @@ void CZelSettings::ReadAddressPart(LPCWSTR pszName, std::u16string& strPart) {
   strPart = szPart;
 }
 
-void CZelSettings::GetSpamReportAddress(BOOL bSpam, std::u16string& strHost, std::u16string& strPath) {
+void CZelSettings::GetSpamReportAddress(BOOL bSpam, std::basic_string<WCHAR>& strHost, std::basic_string<WCHAR>& strPath) {
   if (!m_pRootNode) return;
   GetDefaultReportHost(strHost);
   strPath = ZEL_DEFAULT_REPORT_PATH;
@@ -166,7 +166,7 @@ BOOL CZelSettings::UseJunkwardenFolder() { return ReadUserSwitch(W("UserSpamLoca
 
 void CZelSettings::AddFriend(LPCWSTR pszAddress) {
   if (!m_pFriendsNode || !pszAddress) return;
-  std::u16string strFriend(pszAddress);
+  std::basic_string<WCHAR> strFriend(pszAddress);
   for (size_t i = 0; i < strFriend.size(); ++i)
     if (strFriend[i] >= W('A') && strFriend[i] <= W('Z')) strFriend[i] = (WCHAR)(strFriend[i] - W('A') + W('a'));
 
@@ -177,7 +177,7 @@ void CZelSettings::AddFriend(LPCWSTR pszAddress) {
   pEntry->Close();
 }
 
-void GetDefaultReportHost(std::u16string& strHost) {
+void GetDefaultReportHost(std::basic_string<WCHAR>& strHost) {
   strHost = ZEL_DEFAULT_REPORT_HOST;
   HKEY hKey = NULL;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, ZEL_PRODUCT_KEY_PATH, 0, KEY_READ, &hKey) != ERROR_SUCCESS) return;

@@ -34,7 +34,7 @@ class CZelSettings {
   LPCSTR GetUserSpamTag();
   // The host and path of the spam ("GlobalSpamReport...") or not-spam
   // ("GlobalNotSpamReport...") report address; untouched without a root node.
-  void GetSpamReportAddress(BOOL bSpam, std::u16string& strHost, std::u16string& strPath);
+  void GetSpamReportAddress(BOOL bSpam, std::basic_string<WCHAR>& strHost, std::basic_string<WCHAR>& strPath);
   BOOL IsAutoReportHamBody();     // "UserAutoReportHamBody", default off
   BOOL IsAutoReportHamHeaders();  // "UserAutoReportHamHeaders", default on
   BOOL IsAutoReportSpam();        // "UserAutoReportSpam", default on
@@ -48,7 +48,7 @@ class CZelSettings {
   CZelSettings& operator=(const CZelSettings&);
 
   BOOL ReadUserSwitch(LPCWSTR pszName, BOOL bDefault, DWORD cbMinimum);
-  void ReadAddressPart(LPCWSTR pszName, std::u16string& strPart);
+  void ReadAddressPart(LPCWSTR pszName, std::basic_string<WCHAR>& strPart);
   void ReleaseNodes();
 
   HMODULE m_hSettingsDll;
@@ -63,4 +63,4 @@ class CZelSettings {
 
 // The default host of the spam-report server: the product key's "ReportHost" value, or
 // ZEL_DEFAULT_REPORT_HOST when it is not set.
-void GetDefaultReportHost(std::u16string& strHost);
+void GetDefaultReportHost(std::basic_string<WCHAR>& strHost);

@@ -122,7 +122,7 @@ HWND CZelWindowImplBase::UnsubclassWindow(BOOL bForce) {
 
 LRESULT CZelWindowImplBase::DefWindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   if (m_pfnSuperWindowProc) return CallWindowProcW(m_pfnSuperWindowProc, m_hWnd, uMsg, wParam, lParam);
-  return DefWindowProcW(m_hWnd, uMsg, wParam, lParam);
+  return ::DefWindowProcW(m_hWnd, uMsg, wParam, lParam);
 }
 
 LRESULT CALLBACK CZelWindowImplBase::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
@@ -132,7 +132,7 @@ LRESULT CALLBACK CZelWindowImplBase::WindowProc(HWND hWnd, UINT uMsg, WPARAM wPa
     t_pCreating = NULL;
     pThis->Attach(hWnd);
   }
-  if (!pThis) return DefWindowProcW(hWnd, uMsg, wParam, lParam);
+  if (!pThis) return ::DefWindowProcW(hWnd, uMsg, wParam, lParam);
 
   LRESULT lResult = 0;
   if (!pThis->ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult))

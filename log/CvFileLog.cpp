@@ -207,8 +207,9 @@ DWORD CCvFileLog::ComputeFolders() {
   WCHAR szAppData[MAX_PATH];
   HMODULE hShFolder = LoadLibraryW(W("SHFolder.dll"));
   if (!hShFolder) return ERROR_INVALID_PARAMETER;
-  PFNSHGETFOLDERPATHW pfnGetFolderPath =
-      reinterpret_cast<PFNSHGETFOLDERPATHW>(GetProcAddress(hShFolder, "SHGetFolderPathW"));
+  typedef HRESULT(WINAPI * PFN_GETFOLDERPATH)(HWND, int, HANDLE, DWORD, LPWSTR);
+  PFN_GETFOLDERPATH pfnGetFolderPath =
+      reinterpret_cast<PFN_GETFOLDERPATH>(GetProcAddress(hShFolder, "SHGetFolderPathW"));
   HRESULT hr = E_FAIL;
   if (pfnGetFolderPath) hr = pfnGetFolderPath(nullptr, CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, szAppData);
   FreeLibrary(hShFolder);

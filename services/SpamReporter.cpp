@@ -13,7 +13,7 @@ namespace {
 LPCWSTR const kSourceFile = W(".\\SpamReporter");
 LPCWSTR const kNotSpamTail = W("\r\n\r\n");
 
-LPWSTR DupString(const std::u16string& text) {
+LPWSTR DupString(const std::basic_string<WCHAR>& text) {
   LPWSTR psz = static_cast<LPWSTR>(HeapAlloc(GetProcessHeap(), 0, (text.size() + 1) * sizeof(WCHAR)));
   if (!psz) return nullptr;
   for (size_t i = 0; i < text.size(); ++i) psz[i] = text[i];
@@ -67,7 +67,7 @@ BOOL CSpamReporter::Init() {
 
   CZelSettings settings;
   if (!settings.Init()) return FALSE;
-  std::u16string strHost, strPath;
+  std::basic_string<WCHAR> strHost, strPath;
   settings.GetSpamReportAddress(TRUE, strHost, strPath);
   FreeString(&m_pszSpamHost);
   FreeString(&m_pszSpamPath);

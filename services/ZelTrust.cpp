@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "win/softpub.h"
 #include "win/wintrust.h"
 
 BOOL IsZelModuleTrusted(LPCWSTR pszPath, HANDLE hFile) {

@@ -45,13 +45,19 @@ struct Arg {
   Arg(char* v) : kind(Kind::Narrow), s(v) {}
   Arg(const char16_t* v) : kind(Kind::Wide), w(v) {}
   Arg(char16_t* v) : kind(Kind::Wide), w(v) {}
+#ifdef _WIN32
+  // Windows' wchar_t holds the same UTF-16 units as char16_t.
+  Arg(const wchar_t* v) : kind(Kind::Wide), w(reinterpret_cast<const char16_t*>(v)) {}
+  Arg(wchar_t* v) : kind(Kind::Wide), w(reinterpret_cast<const char16_t*>(v)) {}
+#endif
   Arg(std::string_view v) : kind(Kind::Narrow), len(v.size()), s(v.data()) {}
   Arg(const std::string& v) : kind(Kind::Narrow), len(v.size()), s(v.data()) {}
   Arg(std::u16string_view v) : kind(Kind::Wide), len(v.size()), w(v.data()) {}
   Arg(const std::u16string& v) : kind(Kind::Wide), len(v.size()), w(v.data()) {}
   Arg(std::nullptr_t) : kind(Kind::Pointer), p(nullptr) {}
   template <class T>
-    requires(!std::is_same_v<std::remove_cv_t<T>, char> && !std::is_same_v<std::remove_cv_t<T>, char16_t>)
+    requires(!std::is_same_v<std::remove_cv_t<T>, char> && !std::is_same_v<std::remove_cv_t<T>, char16_t> &&
+             !std::is_same_v<std::remove_cv_t<T>, wchar_t>)
   Arg(T* v) : kind(Kind::Pointer), p(v) {}
 };
 

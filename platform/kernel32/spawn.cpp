@@ -1,20 +1,27 @@
 // CreateProcessW and GetExitCodeProcess: a program of the prefix started as its own host
-// process, with the command line split as the C runtime splits it.
-#include <poll.h>
+// process, its command line split as Windows splits one (kernel32/commandline.h), recorded
+// among the running programs (kernel32/running.h). ShellExecuteExW starts its programs here.
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "kernel32/commandline.h"
 #include "kernel32/handles.h"
 #include "kernel32/paths.h"
+#include "kernel32/running.h"
 #include "win/windows.h"
+#include "zel/prefix.h"
 #include "zel/text.h"
 
 extern char** environ;
@@ -22,83 +29,49 @@ extern char** environ;
 namespace zel {
 namespace {
 
-// A started program: signalled once it has ended, when its exit code is kept. Whoever
-// looks first after its end reaps it; waits watch the process through a pidfd.
+// A started program: signalled once it has ended, when its exit code is kept. A thread of
+// ours waits for its end and reaps it, whether or not anyone holds a handle, so that no
+// program leaves a zombie behind.
 class Process final : public Waitable {
  public:
-  Process(pid_t pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
-  ~Process() override {
-    Reaped();  // a program that has ended leaves no zombie behind its last handle
-    if (pidfd_ >= 0) close(pidfd_);
+  explicit Process(pid_t pid) : state_(std::make_shared<State>()) {
+    std::thread([pid, state = state_] {
+      int status = 0;
+      pid_t reaped;
+      while ((reaped = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+      }
+      std::lock_guard hold(state->lock);
+      state->ended = true;
+      // A program killed by a signal (or reaped by someone else) ends with code 1.
+      state->exitCode = reaped == pid && WIFEXITED(status) ? static_cast<DWORD>(WEXITSTATUS(status)) : 1;
+      state->changed.notify_all();
+    }).detach();
   }
 
   DWORD Wait(DWORD milliseconds) override {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    for (;;) {
-      if (Reaped()) return WAIT_OBJECT_0;
-      int timeout = -1;
-      if (milliseconds != INFINITE) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return WAIT_TIMEOUT;
-        timeout = static_cast<int>(left.count());
-      }
-      // Without a pidfd (an old kernel) the wait looks again every few milliseconds.
-      if (pidfd_ < 0 && (timeout < 0 || timeout > 5)) timeout = 5;
-      pollfd watch{pidfd_, POLLIN, 0};
-      poll(&watch, 1, timeout);
-    }
+    std::unique_lock hold(state_->lock);
+    auto ended = [this] { return state_->ended; };
+    if (milliseconds == INFINITE)
+      state_->changed.wait(hold, ended);
+    else
+      state_->changed.wait_for(hold, std::chrono::milliseconds(milliseconds), ended);
+    return state_->ended ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
   }
 
-  DWORD ExitCode() { return Reaped() ? exitCode_ : STILL_ACTIVE; }
+  DWORD ExitCode() {
+    std::lock_guard hold(state_->lock);
+    return state_->ended ? state_->exitCode : STILL_ACTIVE;
+  }
 
  private:
-  bool Reaped() {
-    std::lock_guard guard(lock_);
-    if (ended_) return true;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
-    ended_ = true;
-    exitCode_ = WIFEXITED(status) ? static_cast<DWORD>(WEXITSTATUS(status)) : 1;
-    return true;
-  }
-
-  std::mutex lock_;
-  pid_t pid_;
-  int pidfd_;
-  bool ended_ = false;
-  DWORD exitCode_ = STILL_ACTIVE;
+  struct State {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool ended = false;
+    DWORD exitCode = STILL_ACTIVE;
+  };
+  std::shared_ptr<State> state_;
 };
-
-// The C runtime's rules: blanks separate words outside quotes; 2n backslashes before a
-// quote give n and the quote opens or closes; 2n+1 give n and a literal quote.
-std::vector<std::u16string> SplitCommandLine(std::u16string_view line) {
-  std::vector<std::u16string> words;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == u' ' || line[i] == u'\t')) ++i;
-    if (i == line.size()) break;
-    std::u16string word;
-    bool quoted = false;
-    while (i < line.size() && (quoted || (line[i] != u' ' && line[i] != u'\t'))) {
-      size_t slashes = 0;
-      while (i < line.size() && line[i] == u'\\') ++slashes, ++i;
-      if (i < line.size() && line[i] == u'"') {
-        word.append(slashes / 2, u'\\');
-        if (slashes % 2) {
-          word += u'"';
-        } else {
-          quoted = !quoted;
-        }
-        ++i;
-      } else {
-        word.append(slashes, u'\\');
-        if (i < line.size() && (quoted || (line[i] != u' ' && line[i] != u'\t'))) word += line[i++];
-      }
-    }
-    words.push_back(std::move(word));
-  }
-  return words;
-}
 
 // The program's host file: the name as given, else with ".exe" added.
 std::optional<std::string> FindProgram(const std::u16string& name) {
@@ -109,6 +82,27 @@ std::optional<std::string> FindProgram(const std::u16string& name) {
   }
   SetLastError(ERROR_FILE_NOT_FOUND);
   return std::nullopt;
+}
+
+// The started program's environment: ours, with the prefix named, so that it finds the
+// same machine even when ours was found through $HOME.
+std::vector<std::string> ChildEnvironment() {
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e)
+    if (std::strncmp(*e, "ZEL_PREFIX=", 11) != 0) env.emplace_back(*e);
+  env.push_back("ZEL_PREFIX=" + prefix::Root());
+  return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& t : texts) pointers.push_back(t.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+DWORD SpawnError(int error, const std::string& host) {
+  return error == ENOEXEC || error == ELIBBAD ? ERROR_BAD_EXE_FORMAT : ErrorFromErrno(error, host);
 }
 
 }  // namespace
@@ -126,34 +120,36 @@ BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSE
     return FALSE;
   }
   std::vector<std::u16string> words = zel::SplitCommandLine(lpCommandLine ? lpCommandLine : lpApplicationName);
-  std::u16string name = lpApplicationName ? std::u16string(lpApplicationName) : words.empty() ? u"" : words[0];
+  std::u16string name = lpApplicationName ? std::u16string(lpApplicationName) : words[0];
   auto program = zel::FindProgram(name);
   if (!program) return FALSE;
   std::string folder;
   if (lpCurrentDirectory) {
     auto resolved = zel::ResolvePath(lpCurrentDirectory);
-    if (!resolved) return FALSE;
+    struct stat info;
+    if (!resolved || stat(resolved->host.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+      SetLastError(ERROR_DIRECTORY);
+      return FALSE;
+    }
     folder = resolved->host;
   }
   std::vector<std::string> args;
   for (const std::u16string& word : words) args.push_back(zel::ToUtf8(word));
-  if (args.empty()) args.push_back(*program);
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> env = zel::ChildEnvironment();
+  std::vector<char*> argv = zel::Pointers(args), envp = zel::Pointers(env);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   pid_t pid = 0;
-  int failed = posix_spawn(&pid, program->c_str(), &actions, nullptr, argv.data(), environ);
+  int failed = posix_spawn(&pid, program->c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (failed) {
-    SetLastError(zel::ErrorFromErrno(failed, *program));
+    SetLastError(zel::SpawnError(failed, *program));
     return FALSE;
   }
-  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  auto process = std::make_shared<zel::Process>(pid, pidfd);
+  zel::programs::WriteRecord(static_cast<uint32_t>(pid), zel::prefix::ToWindows(*program));
+  auto process = std::make_shared<zel::Process>(pid);
   lpProcessInformation->hProcess = zel::InsertHandle(process);
   lpProcessInformation->hThread = zel::InsertHandle(process);
   lpProcessInformation->dwProcessId = static_cast<DWORD>(pid);

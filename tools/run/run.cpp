@@ -2,7 +2,8 @@
 // name, and becomes it (exec): the program keeps zel-run's process, so its exit code,
 // its signals (Ctrl+C) and a shell's job control reach it directly. Each program started
 // so leaves a small record under <prefix>/.state/programs/, which --list reads. Programs
-// are found and recorded as the shell's ShellExecuteExW finds and records them.
+// are found as the shell's ShellExecuteExW finds them and recorded as CreateProcessW
+// records those it starts.
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel32/running.h"
 #include "shell32/programs.h"
 #include "tool.h"
 #include "win/windows.h"

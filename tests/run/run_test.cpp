@@ -1,17 +1,22 @@
 // zel-run: a program of the prefix started by path and by name, seeing itself as Windows
-// shows it, and the list of the programs that run.
+// shows it, and the list of the programs that run, those of CreateProcessW included.
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing.h"
 #include "win/windows.h"
+#include "zel/text.h"
 
 extern char** environ;
 
@@ -178,6 +183,83 @@ TEST_F(RunTest, ListShowsTheProgramsThatRunUntilTheyEnd) {
   close(second);
   EXPECT_EQ(ZelRun({"--list", "--json"}).out, "[]\n");
   EXPECT_TRUE(fs::is_empty(hostPath(".state/programs")));
+}
+
+// Whether the process is gone, not even a zombie left, within ten seconds.
+bool Vanishes(DWORD pid) {
+  for (int i = 0; i < 1000; ++i) {
+    if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+PROCESS_INFORMATION Create(std::u16string line, const char16_t* folder = nullptr, DWORD* error = nullptr) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  SetLastError(0);
+  BOOL created = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder, &startup, &process);
+  if (error) *error = created ? 0 : GetLastError();
+  return process;
+}
+
+// Programs that CreateProcessW starts are listed while they run, as zel-run's are, and
+// reaped when they end, whether their handles are waited on or closed at once.
+TEST_F(RunTest, ProgramsOfCreateProcessAreListedAndReaped) {
+  Install("Program Files/Zel Tests/TinyProg.exe");
+  PROCESS_INFORMATION waiting = Create(uR"("C:\Program Files\Zel Tests\TinyProg.exe" wait)");
+  ASSERT_NE(waiting.hProcess, nullptr);
+  PROCESS_INFORMATION left = Create(uR"("C:\Program Files\Zel Tests\TinyProg.exe" exit=5)");
+  ASSERT_NE(left.hProcess, nullptr);
+  EXPECT_TRUE(CloseHandle(left.hThread));
+  EXPECT_TRUE(CloseHandle(left.hProcess));
+
+  std::string json = ZelRun({"--list", "--json"}).out;
+  EXPECT_NE(json.find("{\"pid\": " + std::to_string(waiting.dwProcessId) +
+                      ", \"path\": \"C:\\\\Program Files\\\\Zel Tests\\\\TinyProg.exe\""),
+            std::string::npos)
+      << json;
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeProcess(waiting.hProcess, &code));
+  EXPECT_EQ(code, static_cast<DWORD>(STILL_ACTIVE));
+  EXPECT_EQ(WaitForSingleObject(waiting.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+
+  kill(static_cast<pid_t>(waiting.dwProcessId), SIGKILL);
+  EXPECT_EQ(WaitForSingleObject(waiting.hProcess, 10000), WAIT_OBJECT_0);
+  EXPECT_TRUE(GetExitCodeProcess(waiting.hProcess, &code));
+  EXPECT_EQ(code, 1u);
+  EXPECT_TRUE(Vanishes(waiting.dwProcessId));
+  EXPECT_TRUE(Vanishes(left.dwProcessId));
+  CloseHandle(waiting.hThread);
+  CloseHandle(waiting.hProcess);
+  EXPECT_EQ(ZelRun({"--list", "--json"}).out, "[]\n");
+}
+
+TEST_F(RunTest, CreateProcessFailuresGiveWindowsErrors) {
+  Install("Program Files/Zel Tests/TinyProg.exe");
+  std::string notes = hostPath("drive_c/Program Files/Zel Tests/notes.exe");
+  std::string script = hostPath("drive_c/Program Files/Zel Tests/script.exe");
+  zel::testing::WriteFile(notes, "not a program\n");
+  zel::testing::WriteFile(script, "not a program either\n");
+  chmod(script.c_str(), 0755);
+  const struct {
+    const char16_t* line;
+    const char16_t* folder;
+    DWORD error;
+  } cases[] = {
+      {uR"("C:\Program Files\Zel Tests\TinyProg.exe")", u"C:\\No Such Folder", ERROR_DIRECTORY},
+      {uR"("C:\Program Files\Zel Tests\notes.exe")", nullptr, ERROR_ACCESS_DENIED},
+      {uR"("C:\Program Files\Zel Tests\script.exe")", nullptr, ERROR_BAD_EXE_FORMAT},
+      {uR"("C:\Program Files\Zel Tests\nosuch.exe")", nullptr, ERROR_FILE_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    DWORD error = 0;
+    PROCESS_INFORMATION process = Create(c.line, c.folder, &error);
+    EXPECT_EQ(error, c.error) << zel::ToUtf8(c.line);
+    EXPECT_EQ(process.hProcess, nullptr);
+  }
+  EXPECT_EQ(ZelRun({"--list", "--json"}).out, "[]\n");
 }
 
 }  // namespace

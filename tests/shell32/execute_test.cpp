@@ -2,6 +2,7 @@
 // splits a command line, its process handle signalled when it ends, and each failure told
 // through the result, hInstApp and the last error.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -68,6 +69,10 @@ TEST_F(ShellExecuteTest, StartsTheProgramWithItsParametersSplitAsWindowsSplitsTh
 
 TEST_F(ShellExecuteTest, FailuresAreToldThroughResultHInstAppAndLastError) {
   zel::testing::WriteFile(hostPath("drive_c/Program Files/Zel Tests/Readme.chm"), "a document\n");
+  zel::testing::WriteFile(hostPath("drive_c/Program Files/Zel Tests/Locked.exe"), "may not be run\n");
+  std::string script = hostPath("drive_c/Program Files/Zel Tests/Script.exe");
+  zel::testing::WriteFile(script, "no program\n");
+  chmod(script.c_str(), 0755);
   struct Case {
     const char16_t* file;
     const char16_t* verb;
@@ -83,6 +88,8 @@ TEST_F(ShellExecuteTest, FailuresAreToldThroughResultHInstAppAndLastError) {
       {u"C:\\Program Files\\Zel Tests\\Readme.chm", nullptr, nullptr, kNoAssociation, SE_ERR_NOASSOC},
       {kProgram, u"print", nullptr, kNoAssociation, SE_ERR_NOASSOC},
       {kProgram, nullptr, u"C:\\No Such Folder", ERROR_DIRECTORY, ERROR_BAD_FORMAT},
+      {u"C:\\Program Files\\Zel Tests\\Locked.exe", nullptr, nullptr, ERROR_ACCESS_DENIED, SE_ERR_ACCESSDENIED},
+      {u"C:\\Program Files\\Zel Tests\\Script.exe", nullptr, nullptr, ERROR_BAD_EXE_FORMAT, ERROR_BAD_FORMAT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(zel::ToUtf8(c.file));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "copy_to_clipboard.h"
 #include "resource.h"
 #include "win/commctrl.h"
 #include "win/msoeapi.h"
@@ -23,7 +24,6 @@ constexpr const char16_t* kMainClass = u"Outlook Express Browser Class";
 constexpr const char16_t* kViewClass = u"Outlook Express Message View";
 constexpr const char16_t* kListClass = u"Outlook Express Message List";
 constexpr const char16_t* kListViewClass = u"ATL:SysListView32";
-constexpr const char16_t* kCopyFormat = u"Internet Message (rfc822/rfc1522)";
 
 // Control ids.
 constexpr int kToolbarId = 2101;
@@ -242,20 +242,7 @@ void CopySelectedMessage() {
   ULONG got = 0;
   while (SUCCEEDED(stream->Read(chunk, sizeof chunk, &got)) && got > 0) text.append(chunk, got);
   stream->Release();
-  UINT format = RegisterClipboardFormatW(kCopyFormat);
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size());
-  if (!format || !block) return;
-  if (void* bytes = GlobalLock(block)) {
-    if (!text.empty()) memcpy(bytes, text.data(), text.size());
-    GlobalUnlock(block);
-  }
-  if (!OpenClipboard(g.main)) {
-    GlobalFree(block);
-    return;
-  }
-  EmptyClipboard();
-  if (!SetClipboardData(format, block)) GlobalFree(block);
-  CloseClipboard();
+  zel::host::CopyMessageToClipboard(g.main, text);
 }
 
 // ---- the folder tree ----

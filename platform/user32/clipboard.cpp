@@ -5,6 +5,7 @@
 //               drops the lock when that process ends, however it ends);
 //   formats     the registered format names, one a line; line i is format 0xC000 + i;
 //   owner       the owner window and its process, written by EmptyClipboard;
+//   order       the formats set since the clipboard was last emptied, in the order set;
 //   data/<n>    the bytes of format n, each replaced by rename, never rewritten in place.
 // Only the opener changes the contents, so the open lock also orders every change.
 #include <fcntl.h>
@@ -263,6 +264,58 @@ std::optional<std::string> FormatBytes(UINT format) {
   return std::nullopt;
 }
 
+// ---------------------------------------------------------------------------------------
+// The order of the formats, as EnumClipboardFormats gives them: those set, in the order
+// they were set, then the text formats converted from them.
+
+std::string OrderPath() { return ClipboardDir() + "/order"; }
+
+std::vector<UINT> NotedFormats() {
+  std::vector<UINT> formats;
+  std::istringstream in(ReadBytes(OrderPath()).value_or(""));
+  for (UINT format; in >> format;) {
+    if (std::ranges::find(formats, format) == formats.end()) formats.push_back(format);
+  }
+  return formats;
+}
+
+std::vector<UINT> SetFormats() {
+  std::vector<UINT> formats = NotedFormats();
+  // A setter that died between storing the bytes and noting their format leaves a format
+  // the order lacks: it comes after the noted ones, by number.
+  std::vector<UINT> unnoted;
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(ClipboardDir() + "/data", ignored)) {
+    std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || name.size() > 5) continue;
+    UINT format = static_cast<UINT>(std::stoul(name));
+    if (std::ranges::find(formats, format) == formats.end()) unnoted.push_back(format);
+  }
+  std::ranges::sort(unnoted);
+  formats.insert(formats.end(), unnoted.begin(), unnoted.end());
+  // Formats noted but gone (emptied meanwhile) are no longer there.
+  std::erase_if(formats, [&](UINT format) { return !fs::exists(DataPath(format), ignored); });
+  return formats;
+}
+
+void NoteFormat(UINT format) {
+  std::vector<UINT> formats = NotedFormats();
+  if (std::ranges::find(formats, format) != formats.end()) return;
+  std::string text;
+  for (UINT f : formats) text += std::to_string(f) + "\n";
+  WriteBytes(OrderPath(), text + std::to_string(format) + "\n");
+}
+
+std::vector<UINT> OfferedFormats() {
+  std::vector<UINT> formats = SetFormats();
+  if (std::ranges::any_of(formats, IsTextFormat)) {
+    for (UINT text : {CF_UNICODETEXT, CF_TEXT, CF_OEMTEXT}) {
+      if (std::ranges::find(formats, text) == formats.end()) formats.push_back(text);
+    }
+  }
+  return formats;
+}
+
 bool HasFormat(UINT format) {
   std::error_code ignored;
   if (fs::exists(DataPath(format), ignored)) return true;
@@ -389,6 +442,7 @@ BOOL WINAPI EmptyClipboard() {
     for (const auto& entry : zel::fs::directory_iterator(zel::ClipboardDir() + "/data", ignored)) {
       zel::fs::remove(entry.path(), ignored);
     }
+    zel::fs::remove(zel::OrderPath(), ignored);
     state.FreeBlocks();
     zel::WriteOwner(state.window);
     return TRUE;
@@ -417,6 +471,7 @@ HANDLE WINAPI SetClipboardData(UINT uFormat, HANDLE hMem) {
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;
     }
+    zel::NoteFormat(uFormat);
     state.Keep(uFormat, hMem);
     return hMem;
   });
@@ -435,6 +490,19 @@ HANDLE WINAPI GetClipboardData(UINT uFormat) {
     HGLOBAL block = zel::BlockWith(*bytes);
     if (block) state.Keep(uFormat, block);
     return block;
+  });
+}
+
+UINT WINAPI EnumClipboardFormats(UINT format) {
+  return zel::WhenOpen(UINT{0}, [&](zel::Opening&) -> UINT {
+    std::vector<UINT> formats = zel::OfferedFormats();
+    auto next = formats.begin();
+    if (format != 0) {
+      next = std::ranges::find(formats, format);
+      if (next != formats.end()) ++next;
+    }
+    SetLastError(ERROR_SUCCESS);  // the end of the list is no error
+    return next == formats.end() ? 0 : *next;
   });
 }
 

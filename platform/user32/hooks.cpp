@@ -1,4 +1,4 @@
-// Window hooks (WH_CBT): for one thread or for the whole desktop. The hook table is part
+// Window hooks (WH_CBT, and WH_MSGFILTER that the modal loops call): for one thread or for the whole desktop. The hook table is part
 // of the shared desktop; a process that meets a global hook of another process loads the
 // hook's module itself (LoadLibraryW, as Windows maps a hook DLL into each process) and
 // frees it again once the hook is gone.
@@ -87,7 +87,11 @@ void ForgetRemoved(const std::vector<uint32_t>& live) {
 
 namespace zel::desktop {
 
-LRESULT CallCbtHook(int code, HWND hwnd, void* detail) {
+namespace {
+
+// Runs the hooks of a type that apply to the calling thread: its own, then the global
+// ones, the newest first in each. `ran` tells whether there was any.
+LRESULT RunHooks(int type, int code, WPARAM wParam, LPARAM lParam, bool& ran) {
   std::vector<HookEntry> entries;
   std::vector<uint32_t> live;
   {
@@ -97,12 +101,12 @@ LRESULT CallCbtHook(int code, HWND hwnd, void* detail) {
       if (!h.handle) continue;
       live.push_back(h.handle);
       bool forUs = h.targetTid ? (h.targetTid == tid && h.pid == pid) : true;
-      if (h.type == WH_CBT && forUs) entries.push_back(h);
+      if (h.type == type && forUs) entries.push_back(h);
     }
   }
   ForgetRemoved(live);
+  ran = false;
   if (entries.empty()) return 0;
-  // The thread's own hooks come before the global ones, the newest first in each.
   std::sort(entries.begin(), entries.end(), [](const HookEntry& a, const HookEntry& b) {
     if ((a.targetTid == 0) != (b.targetTid == 0)) return a.targetTid != 0;
     return a.handle > b.handle;
@@ -113,18 +117,26 @@ LRESULT CallCbtHook(int code, HWND hwnd, void* detail) {
     if (proc) chain.links.push_back({h.handle, proc});
   }
   if (chain.links.empty()) return 0;
-  CBT_CREATEWNDW create{static_cast<LPCREATESTRUCTW>(detail), nullptr};
-  LPARAM lParam = code == HCBT_CREATEWND ? reinterpret_cast<LPARAM>(&create) : 0;
+  ran = true;
   tChains.push_back(&chain);
-  LRESULT result = chain.links.front().proc(code, reinterpret_cast<WPARAM>(hwnd), lParam);
+  LRESULT result = chain.links.front().proc(code, wParam, lParam);
   tChains.pop_back();
   return result;
+}
+
+}  // namespace
+
+LRESULT CallCbtHook(int code, HWND hwnd, void* detail) {
+  CBT_CREATEWNDW create{static_cast<LPCREATESTRUCTW>(detail), nullptr};
+  LPARAM lParam = code == HCBT_CREATEWND ? reinterpret_cast<LPARAM>(&create) : 0;
+  bool ran;
+  return RunHooks(WH_CBT, code, reinterpret_cast<WPARAM>(hwnd), lParam, ran);
 }
 
 }  // namespace zel::desktop
 
 HHOOK WINAPI SetWindowsHookExW(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD dwThreadId) {
-  if (idHook != WH_CBT) {
+  if (idHook != WH_CBT && idHook != WH_MSGFILTER) {
     SetLastError(ERROR_INVALID_HOOK_FILTER);
     return nullptr;
   }
@@ -171,6 +183,12 @@ HHOOK WINAPI SetWindowsHookExW(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD 
   }
   SetLastError(ERROR_NOT_ENOUGH_MEMORY);
   return nullptr;
+}
+
+BOOL WINAPI CallMsgFilterW(LPMSG lpMsg, int nCode) {
+  if (!lpMsg) return FALSE;
+  bool ran;
+  return RunHooks(WH_MSGFILTER, nCode, 0, reinterpret_cast<LPARAM>(lpMsg), ran) != 0;
 }
 
 // hhk is not needed, as on Windows, where it has long been ignored: the chain goes on after

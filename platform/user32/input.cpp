@@ -320,7 +320,25 @@ void UpdateModal(uint32_t slot, const ModalEntry& contents, bool rearm) {
   }
 }
 
-int32_t RunModal(uint32_t slot, const std::function<bool(const MSG&, int32_t&)>& keys, bool& quit) {
+void EndModal(uint32_t slot) {
+  Lock shared;
+  ModalEntry& m = shared->modals[slot];
+  if (m.kind == kNoModal || m.pid != GetCurrentProcessId() || m.tid != GetCurrentThreadId() || m.answered) return;
+  m.answered = 1;
+  m.answer = 0;
+}
+
+namespace {
+
+bool IsPress(const MSG& msg) {
+  auto press = [](UINT m) { return m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN; };
+  return press(msg.message) || (msg.message == WM_PARENTNOTIFY && press(LOWORD(msg.wParam)));
+}
+
+}  // namespace
+
+int32_t RunModal(uint32_t slot, const std::function<bool(const MSG&, int32_t&)>& keys, bool& quit,
+                 const ModalOptions& options) {
   quit = false;
   for (;;) {
     {
@@ -337,6 +355,11 @@ int32_t RunModal(uint32_t slot, const std::function<bool(const MSG&, int32_t&)>&
       PostQuitMessage(static_cast<int>(msg.wParam));
       quit = true;
       return 0;
+    }
+    if (options.filter >= 0 && CallMsgFilterW(&msg, options.filter)) continue;
+    if (options.pressEnds && IsPress(msg)) {
+      if (msg.message != WM_PARENTNOTIFY) EndModal(slot);
+      continue;
     }
     if (msg.message >= WM_KEYDOWN && msg.message <= WM_SYSKEYUP) {
       int32_t answer = 0;

@@ -29,7 +29,7 @@ Menus& menus() {
   return *m;
 }
 
-thread_local bool tMenuOpen = false;
+thread_local uint32_t tMenuSlot = kNoSlot;  // the thread's open menu
 
 // The menu's items with the process's menu lock taken into `guard`; null with
 // ERROR_INVALID_MENU_HANDLE.
@@ -148,7 +148,7 @@ BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hWnd, 
     if (!FindMenu(hMenu, guard)) return FALSE;
   }
   if (!IsWindow(hWnd)) return FALSE;
-  if (tMenuOpen) {
+  if (tMenuSlot != kNoSlot) {
     SetLastError(ERROR_POPUP_ALREADY_ACTIVE);
     return FALSE;
   }
@@ -176,7 +176,7 @@ BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hWnd, 
   }
   uint32_t slot = OpenModal(*open);
   if (slot == kNoSlot) return FALSE;
-  tMenuOpen = true;
+  tMenuSlot = slot;
   int selected = -1;
   bool quit;
   auto keys = [&](const MSG& msg, int32_t& answer) {
@@ -196,11 +196,16 @@ BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hWnd, 
     }
     return false;
   };
-  int32_t chosen = RunModal(slot, keys, quit);
+  int32_t chosen = RunModal(slot, keys, quit, ModalOptions{MSGF_MENU, true});
   CloseModal(slot);
-  tMenuOpen = false;
+  tMenuSlot = kNoSlot;
   if (uFlags & TPM_RETURNCMD) return chosen;
   if (chosen && notify) PostMessageW(hWnd, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
+  return TRUE;
+}
+
+BOOL WINAPI EndMenu() {
+  if (tMenuSlot != kNoSlot) EndModal(tMenuSlot);
   return TRUE;
 }
 

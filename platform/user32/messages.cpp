@@ -271,6 +271,9 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
       LocalWindow* local = FindLocal(hWnd, guard);
       return local ? static_cast<LRESULT>(local->text.size()) : 0;
     }
+    case WM_CANCELMODE:
+      EndMenu();
+      return 0;
     case WM_CLOSE:
       DestroyWindow(hWnd);
       return 0;

@@ -79,7 +79,7 @@ int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType)
     return answer != 0;
   };
   bool quit;
-  int32_t answer = RunModal(slot, keys, quit);
+  int32_t answer = RunModal(slot, keys, quit, ModalOptions{MSGF_MESSAGEBOX, false});
   CloseModal(slot);
   if (ownerWasEnabled) EnableWindow(owner, TRUE);
   return answer;

@@ -9,5 +9,10 @@ target_link_libraries(test-${area} PRIVATE zelplugin zelfolders zelemail zellog 
 find_package(SQLite3 REQUIRED)
 target_link_libraries(test-${area} PRIVATE SQLite::SQLite3)
 add_dependencies(test-${area} zelstore lumoplf zelres ZELSet RptSpam)
+# The host's answer to its copy command, shared with the client.
+target_include_directories(test-${area} PRIVATE ${PROJECT_SOURCE_DIR}/host/client)
 # The add-in itself and the clients it is tested in, as real processes.
 add_dependencies(test-${area} zeloeplg client-msimn client-WinMail client-msimn5)
+# The commands' tests run a report server.
+target_sources(test-${area} PRIVATE ${PROJECT_SOURCE_DIR}/tests/services/report_server.cpp)
+add_dependencies(test-${area} CvShell hhctrl)

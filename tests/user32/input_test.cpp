@@ -138,6 +138,91 @@ TEST_F(Input, MenuAnsweredWhileItsLoopRuns) {
   DestroyMenu(menu);
 }
 
+// A press anywhere but on the menu ends it unanswered, and no window gets the press; the
+// owner's WM_CANCELMODE ends it too.
+TEST_F(Input, MenuEndsOnAPressOutsideItAndOnCancelMode) {
+  HWND owner = Make(u"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND child = Make(u"child", WS_CHILD | WS_VISIBLE, owner, 7);
+  MoveWindow(child, 10, 10, 50, 50, FALSE);
+  HMENU menu = FileMenu();
+  struct Case {
+    const char* what;
+    std::function<void()> person;
+  } cases[] = {
+      {"left press on a child", [child] { EXPECT_EQ(Click(child, {3, 3}, Button::kLeft, 0), InputResult::kDone); }},
+      {"right press on the owner", [owner] { EXPECT_EQ(Click(owner, {80, 80}, Button::kRight, 0), InputResult::kDone); }},
+      {"cancel mode", [owner] { PostMessageW(owner, WM_CANCELMODE, 0, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Log().clear();
+    std::thread person([&] {
+      ASSERT_TRUE(WaitOpen(true));
+      c.person();
+    });
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 5, 6, 0, owner, nullptr), 0);
+    person.join();
+    Pump();
+    EXPECT_TRUE(Only({WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_PARENTNOTIFY}).empty());
+    EXPECT_TRUE(Look().modals.empty());
+  }
+  // Without a menu the program's own EndMenu and WM_CANCELMODE do nothing.
+  EXPECT_TRUE(EndMenu());
+  EXPECT_EQ(SendMessageW(owner, WM_CANCELMODE, 0, 0), 0);
+  DestroyMenu(menu);
+}
+
+// The thread's message filter sees what the menu's and the box's loops take, first: it may
+// keep a message from the menu, and end the menu, as a menu bar does that moves to the next
+// menu with Left and Right.
+std::vector<std::pair<int, WPARAM>> gFiltered;
+LRESULT CALLBACK KeyFilter(int code, WPARAM wParam, LPARAM lParam) {
+  const MSG* msg = reinterpret_cast<const MSG*>(lParam);
+  if (msg->message != WM_KEYDOWN) return CallNextHookEx(nullptr, code, wParam, lParam);
+  gFiltered.emplace_back(code, msg->wParam);
+  if (msg->wParam == VK_DOWN) return TRUE;
+  if (msg->wParam == VK_RIGHT) {
+    EndMenu();
+    return TRUE;
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(Input, MessageFilterSeesWhatTheModalLoopsTakeFirst) {
+  HWND owner = Make(u"owner");
+  HMENU menu = FileMenu();
+  EXPECT_EQ(SetWindowsHookExW(7, KeyFilter, nullptr, GetCurrentThreadId()), nullptr);  // WH_MOUSE
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HOOK_FILTER));
+  HHOOK hook = SetWindowsHookExW(WH_MSGFILTER, KeyFilter, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  gFiltered.clear();
+  std::thread person([owner] {
+    ASSERT_TRUE(WaitOpen(true));
+    // Down is kept from the menu, so Return finds nothing chosen; Right ends the menu.
+    for (UINT key : {VK_DOWN, VK_RETURN, VK_RIGHT}) Key(owner, key, 0);
+    ASSERT_TRUE(WaitOpen(false));
+    Key(owner, VK_ESCAPE, 0);
+  });
+  EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 5, 6, 0, owner, nullptr), 0);
+  EXPECT_EQ(MessageBoxW(owner, u"Sure?", u"Ask", MB_OKCANCEL), IDCANCEL);
+  person.join();
+  EXPECT_EQ(gFiltered, (std::vector<std::pair<int, WPARAM>>{
+                           {MSGF_MENU, VK_DOWN}, {MSGF_MENU, VK_RETURN}, {MSGF_MENU, VK_RIGHT}, {MSGF_MESSAGEBOX, VK_ESCAPE}}));
+  MSG msg{owner, WM_KEYDOWN, VK_DOWN, 0};
+  EXPECT_TRUE(CallMsgFilterW(&msg, 100));
+  EXPECT_TRUE(UnhookWindowsHookEx(hook));
+  EXPECT_FALSE(CallMsgFilterW(&msg, 100));
+
+  // Without a filter the menu ignores Right, and Down and Return choose.
+  std::thread plain([owner] {
+    ASSERT_TRUE(WaitOpen(true));
+    for (UINT key : {VK_RIGHT, VK_LEFT, VK_DOWN, VK_RETURN}) Key(owner, key, 0);
+  });
+  EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 5, 6, 0, owner, nullptr), 10);
+  plain.join();
+  DestroyMenu(menu);
+}
+
 TEST_F(Input, MessageBoxAnsweredWhileItsOwnerIsDisabled) {
   HWND owner = Make(u"owner");
   HWND control = Make(u"control", WS_CHILD | WS_VISIBLE, owner, 5);

@@ -10,3 +10,6 @@
 #include "wingdi.h"
 #include "winuser.h"
 #include "winver.h"
+#ifndef WIN32_LEAN_AND_MEAN
+#include "shellapi.h"
+#endif

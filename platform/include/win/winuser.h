@@ -358,6 +358,7 @@ LRESULT WINAPI CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARA
 
 // ---- messages ----
 #define WM_NULL 0x0000
+#define WM_CANCELMODE 0x001F
 #define WM_CREATE 0x0001
 #define WM_DESTROY 0x0002
 #define WM_MOVE 0x0003
@@ -515,7 +516,12 @@ HWND WINAPI FindWindowExW(HWND hWndParent, HWND hWndChildAfter, LPCWSTR lpszClas
 HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName);
 
 // ---- hooks ----
+#define WH_MSGFILTER (-1)
 #define WH_CBT 5
+// WH_MSGFILTER's codes: the modal loop that is about to handle the message.
+#define MSGF_DIALOGBOX 0
+#define MSGF_MESSAGEBOX 1
+#define MSGF_MENU 2
 #define HCBT_MOVESIZE 0
 #define HCBT_MINMAX 1
 #define HCBT_QS 2
@@ -534,7 +540,7 @@ typedef struct tagCBT_CREATEWNDW {
   HWND hwndInsertAfter;
 } CBT_CREATEWNDW, *LPCBT_CREATEWNDW;
 
-// WH_CBT only (others: ERROR_INVALID_HOOK_FILTER). dwThreadId 0 hooks every thread of every
+// WH_CBT and WH_MSGFILTER (others: ERROR_INVALID_HOOK_FILTER). dwThreadId 0 hooks every thread of every
 // process of the desktop and needs the module that holds lpfn (ERROR_HOOK_NEEDS_HMOD);
 // another process loads that module, through LoadLibraryW, when it next creates a window,
 // and calls the procedure there. The procedure must be at or after an exported symbol of
@@ -544,6 +550,10 @@ HHOOK WINAPI SetWindowsHookExW(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD 
 LRESULT WINAPI CallNextHookEx(HHOOK hhk, int nCode, WPARAM wParam, LPARAM lParam);
 // Stops the calls in every process; ERROR_INVALID_HOOK_HANDLE for an unknown hook.
 BOOL WINAPI UnhookWindowsHookEx(HHOOK hhk);
+// Runs the calling thread's WH_MSGFILTER hooks with the message (lParam) and the code;
+// nonzero when a hook says the message is not to be handled further. The modal loops of
+// menus (MSGF_MENU) and message boxes (MSGF_MESSAGEBOX) call it for each message they take.
+BOOL WINAPI CallMsgFilterW(LPMSG lpMsg, int nCode);
 
 // ---- input ----
 #define WM_SYSKEYDOWN 0x0104
@@ -628,13 +638,20 @@ DWORD WINAPI CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck);
 // Modal: sends WM_INITMENUPOPUP to hWnd, shows the menu to every process of the desktop
 // (zel-desktop windows) and runs the calling thread's messages until a person chooses an
 // enabled command (zel-desktop choose, or Up/Down and Return) or dismisses the menu
-// (zel-desktop choose --dismiss, Escape, WM_QUIT). With TPM_RETURNCMD the answer is the
+// (zel-desktop choose --dismiss, Escape, a mouse press outside the menu, which no window
+// gets, EndMenu or WM_CANCELMODE, WM_QUIT). Each message the loop takes goes to the
+// thread's WH_MSGFILTER hooks first (MSGF_MENU), which may keep it from the menu: that is
+// how a menu bar learns of Left and Right, which the menu itself ignores. With
+// TPM_RETURNCMD the answer is the
 // command, 0 when dismissed; otherwise WM_COMMAND is posted to hWnd for a chosen command
 // and the answer is TRUE. TPM_NONOTIFY sends and posts nothing. One menu per thread at a
 // time (ERROR_POPUP_ALREADY_ACTIVE). Alignment flags and the excluded rectangle are kept
 // for no purpose: nothing is drawn.
 BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hWnd, LPTPMPARAMS lptpm);
 BOOL WINAPI TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND hWnd, const RECT* prcRect);
+// Ends the calling thread's open menu as if dismissed; TRUE also when none is open.
+// DefWindowProcW does the same for WM_CANCELMODE.
+BOOL WINAPI EndMenu();
 
 // ---- the clipboard (one for every process of the prefix) ----
 #define CF_TEXT 1
@@ -653,6 +670,16 @@ BOOL WINAPI TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved
 #define CF_ENHMETAFILE 14
 #define CF_HDROP 15
 #define CF_LOCALE 16
+#define CF_DIBV5 17
+#define CF_OWNERDISPLAY 0x0080
+#define CF_DSPTEXT 0x0081
+#define CF_DSPBITMAP 0x0082
+#define CF_DSPMETAFILEPICT 0x0083
+#define CF_DSPENHMETAFILE 0x008E
+#define CF_PRIVATEFIRST 0x0200
+#define CF_PRIVATELAST 0x02FF
+#define CF_GDIOBJFIRST 0x0300
+#define CF_GDIOBJLAST 0x03FF
 
 // The same name, compared ignoring case, gives the same number (0xC000 and above) in every
 // process of the prefix, for the prefix's life.
@@ -673,6 +700,11 @@ HANDLE WINAPI SetClipboardData(UINT uFormat, HANDLE hMem);
 // clipboard lacks gives null with ERROR_NOT_FOUND.
 HANDLE WINAPI GetClipboardData(UINT uFormat);
 BOOL WINAPI IsClipboardFormatAvailable(UINT format);
+// The format after `format` (the first for 0): those set since the clipboard was emptied,
+// in the order set, then the text formats converted from them; 0 at the end (last error
+// ERROR_SUCCESS) or when this thread has not opened the clipboard
+// (ERROR_CLIPBOARD_NOT_OPEN).
+UINT WINAPI EnumClipboardFormats(UINT format);
 // The window that last emptied the clipboard; null when none was given or its process ended.
 HWND WINAPI GetClipboardOwner();
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "testing.h"
 #include "win/windows.h"
@@ -179,6 +180,7 @@ TEST_F(Clipboard, RefusesWhatItCannotDo) {
       {"set unopened", [] { return SetClipboardData(CF_TEXT, block) != nullptr; }, ERROR_CLIPBOARD_NOT_OPEN},
       {"get unopened", [] { return GetClipboardData(CF_TEXT) != nullptr; }, ERROR_CLIPBOARD_NOT_OPEN},
       {"close unopened", [] { return CloseClipboard() != FALSE; }, ERROR_CLIPBOARD_NOT_OPEN},
+      {"enumerate unopened", [] { return EnumClipboardFormats(0) != 0; }, ERROR_CLIPBOARD_NOT_OPEN},
   });
   ASSERT_TRUE(OpenClipboard(nullptr));
   check({
@@ -189,6 +191,34 @@ TEST_F(Clipboard, RefusesWhatItCannotDo) {
   EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
   EXPECT_TRUE(CloseClipboard());
   EXPECT_EQ(GlobalFree(block), nullptr);  // a refused block stays the caller's
+}
+
+// The formats are named in the order another process set them, the text formats that the
+// clipboard converts following; emptying forgets the order with the formats.
+TEST_F(Clipboard, FormatsAreEnumeratedInTheOrderSet) {
+  UINT rfc822 = RegisterClipboardFormatW(kRfc822);
+  Child setter = Child::Start([rfc822](int, int) {
+    if (!OpenClipboard(nullptr) || !EmptyClipboard()) return 1;
+    for (UINT format : {rfc822, static_cast<UINT>(CF_TEXT), static_cast<UINT>(CF_DIB), rfc822})
+      if (!SetClipboardData(format, BlockOf("x"))) return 2;
+    return CloseClipboard() ? 0 : 3;
+  });
+  ASSERT_EQ(setter.Join(), 0);
+  auto enumerated = [] {
+    std::vector<UINT> formats;
+    for (UINT format = EnumClipboardFormats(0); format; format = EnumClipboardFormats(format)) formats.push_back(format);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));  // the end is no error
+    return formats;
+  };
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_EQ(enumerated(), (std::vector<UINT>{rfc822, CF_TEXT, CF_DIB, CF_UNICODETEXT, CF_OEMTEXT}));
+  EXPECT_EQ(EnumClipboardFormats(CF_BITMAP), 0u);  // not on the clipboard: nothing follows it
+  EXPECT_TRUE(EmptyClipboard());
+  EXPECT_TRUE(enumerated().empty());
+  SetClipboardData(CF_DIB, BlockOf("y"));
+  SetClipboardData(rfc822, BlockOf("z"));
+  EXPECT_EQ(enumerated(), (std::vector<UINT>{CF_DIB, rfc822}));
+  EXPECT_TRUE(CloseClipboard());
 }
 
 TEST_F(Clipboard, TextFormatsStandInForOneAnother) {

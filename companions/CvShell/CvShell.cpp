@@ -344,6 +344,11 @@ LRESULT CALLBACK PageProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 int ShowSettingsPage() {
+  // One settings page at a time: a second request brings the open one forward.
+  if (HWND open = FindWindowW(kPageClass, nullptr)) {
+    SetForegroundWindow(open);
+    return 0;
+  }
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = PageProc;

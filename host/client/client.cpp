@@ -272,6 +272,74 @@ void AddFolders(STOREFOLDERID parent, HTREEITEM under, HTREEITEM& inbox) {
   }
 }
 
+// ---- keeping up with the store ----
+
+// Other programs and the add-ins change the store while the client shows it: a folder is
+// made, messages are moved away. As the real client follows its store, this one looks again
+// a few times a second: a folder that appeared is added to the tree (below its parent, which
+// opens), and the rows of messages that left the shown folder go from the list.
+constexpr UINT_PTR kStoreTimer = 1;
+constexpr UINT kStoreTimerMillis = 250;
+
+HTREEITEM TreeChildOf(HTREEITEM parent, STOREFOLDERID id) {
+  for (HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessageW(g.tree, TVM_GETNEXTITEM, TVGN_CHILD,
+                                                                   reinterpret_cast<LPARAM>(parent)));
+       item; item = reinterpret_cast<HTREEITEM>(SendMessageW(g.tree, TVM_GETNEXTITEM, TVGN_NEXT,
+                                                              reinterpret_cast<LPARAM>(item)))) {
+    TVITEMW tv{};
+    tv.mask = TVIF_PARAM;
+    tv.hItem = item;
+    if (SendMessageW(g.tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv)) && static_cast<STOREFOLDERID>(tv.lParam) == id)
+      return item;
+  }
+  return nullptr;
+}
+
+void SyncTree(STOREFOLDERID parent, HTREEITEM under) {
+  FOLDERPROPS props{};
+  props.cbSize = sizeof props;
+  HENUMSTORE walk = nullptr;
+  std::vector<STOREFOLDERID> ids;
+  for (HRESULT hr = g.store->GetFirstSubFolder(parent, &props, &walk); hr == S_OK;
+       hr = g.store->GetNextSubFolder(walk, &props))
+    ids.push_back(props.dwFolderId);
+  if (walk) g.store->GetSubFolderClose(walk);
+  for (STOREFOLDERID id : ids) {
+    if (HTREEITEM item = TreeChildOf(under, id)) {
+      SyncTree(id, item);
+      continue;
+    }
+    if (g.store->GetFolderProps(id, 0, &props) != S_OK) continue;
+    std::u16string name = Wide(props.szName);
+    TVINSERTSTRUCTW insert{};
+    insert.hParent = under;
+    insert.hInsertAfter = TVI_LAST;
+    insert.item.mask = TVIF_TEXT | TVIF_PARAM;
+    insert.item.pszText = name.data();
+    insert.item.lParam = static_cast<LPARAM>(id);
+    HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessageW(g.tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+    if (!item) continue;
+    HTREEITEM ignored = nullptr;
+    AddFolders(id, item, ignored);
+    if (under != TVI_ROOT) SendMessageW(g.tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(under));
+  }
+}
+
+void SyncList() {
+  if (!g.folder || !g.listView) return;
+  for (int row = static_cast<int>(SendMessageW(g.listView, LVM_GETITEMCOUNT, 0, 0)) - 1; row >= 0; --row) {
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = row;
+    if (!SendMessageW(g.listView, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) continue;
+    MESSAGEPROPS props{};
+    props.cbSize = sizeof props;
+    HRESULT hr = g.folder->GetMessageProps(static_cast<MESSAGEID>(item.lParam), 0, &props);
+    if (hr == S_OK) g.folder->FreeMessageProps(&props);
+    else if (hr == E_INVALIDARG) SendMessageW(g.listView, LVM_DELETEITEM, row, 0);  // no longer in the folder
+  }
+}
+
 // ---- the toolbar ----
 
 void SetIconSize(int index) {
@@ -524,6 +592,11 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
       Command(LOWORD(wParam));
       return 0;
+    case WM_TIMER:
+      if (wParam != kStoreTimer) break;
+      if (g.store && g.tree) SyncTree(FOLDERID_ROOT, TVI_ROOT);
+      SyncList();
+      return 0;
     case WM_KEYDOWN:
       if (MenuBarKey(static_cast<UINT>(wParam))) return 0;
       break;
@@ -663,6 +736,7 @@ int main(int argc, char** argv) {
   ShowWindow(g.main, SW_SHOWNORMAL);
   SetFocus(g.main);
   if (inbox) SendMessageW(g.tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(inbox));
+  SetTimer(g.main, kStoreTimer, kStoreTimerMillis, nullptr);
 
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

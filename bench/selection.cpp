@@ -45,9 +45,17 @@ int main() {
       list.RemoveAll();
     }
   }
+  double pause = 1e30;
+  for (int round = 0; round < 3; ++round) {
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kMessages; ++i) Sleep(1);
+    pause = std::min(pause, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
   std::printf("%-44s %12s %12s %8s\n", "milliseconds per message", "measured", "floor", "ratio");
   double perMessage = best / kMessages;
-  std::printf("%-44s %12.3f %12.3f %8.2f\n", "GetSelectedMessages, 100 selected", perMessage, 1.0, perMessage / 1.0);
+  std::printf("%-44s %12.3f %12.3f %8.2f\n", "GetSelectedMessages, 100 selected", perMessage, 1.0, perMessage);
+  std::printf("%-44s %12.3f %12.3f %8.2f\n", "the pause alone (Sleep(1)) on this machine", pause / kMessages,
+              1.0, pause / kMessages);
   std::filesystem::remove_all(tmpl);
   if (read != kMessages) {
     std::fprintf(stderr, "bench-selection: %d of %d messages read\n", read, kMessages);

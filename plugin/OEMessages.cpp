@@ -5,6 +5,8 @@
 // no message text is left on it.
 #include "OEMessages.h"
 
+#include <cstring>
+
 #include "OEWindows.h"
 #include "ZelLog.h"
 #include "win/commctrl.h"
@@ -89,13 +91,14 @@ class CUserClipboard {
     CloseClipboard();
   }
 
-  // Puts the kept formats back, in their order; the clipboard then holds them alone.
-  void Restore() {
+  // Puts the kept formats back, in their order; the clipboard then holds them alone. The
+  // clipboard is opened for a window, as the documentation asks of a clipboard that is set.
+  void Restore(HWND hOwner) {
     if (m_cFormats == 0) return;
-    BOOL bOpen = OpenClipboard(NULL);
+    BOOL bOpen = OpenClipboard(hOwner);
     for (int i = 1; !bOpen && i < kRestoreAttempts; ++i) {
       Sleep(kRestorePauseMs);
-      bOpen = OpenClipboard(NULL);
+      bOpen = OpenClipboard(hOwner);
     }
     if (!bOpen) {
       if (gpCvLog)
@@ -245,7 +248,7 @@ void GetSelectedMessages(CRfc822MsgArray* pList) {
       pList->RemoveAt(i);
     }
   }
-  userClipboard.Restore();
+  userClipboard.Restore(hMainWnd);
 
   // The rows of the messages read are selected again; the focus rests on the last.
   for (int i = 0; i < pList->GetSize(); ++i) SetRowStates(hListView, (*pList)[i]->GetItemIndex(), kRowStates);

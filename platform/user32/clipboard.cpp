@@ -4,12 +4,19 @@
 //   open.lock   exclusively flock'ed by the process that has the clipboard open (the kernel
 //               drops the lock when that process ends, however it ends);
 //   formats     the registered format names, one a line; line i is format 0xC000 + i;
-//   owner       the owner window and its process, written by EmptyClipboard;
-//   order       the formats set since the clipboard was last emptied, in the order set;
+//   owner       the owner window and its process, written by EmptyClipboard in place as one
+//               record of fixed length with a checksum (a reader that meets a half-written
+//               record reads again);
+//   order       a log, only ever appended to: a line "-" for each emptying, a format's
+//               number for each format set; the formats after the last "-" are those on the
+//               clipboard, in the order set (rewritten in one piece now and then, when it
+//               has grown);
 //   data/<n>    the bytes of format n, each replaced by rename, never rewritten in place.
 // Only the opener changes the contents, so the open lock also orders every change.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,9 +47,13 @@ constexpr UINT kLastRegistered = 0xFFFF;
 constexpr size_t kMaxFormatName = 255;  // as for the atoms that name formats on Windows
 
 std::string ClipboardDir() {
+  thread_local std::string created;
   std::string dir = prefix::StateDir() + "/clipboard";
-  std::error_code ignored;
-  fs::create_directories(dir + "/data", ignored);
+  if (dir != created) {
+    std::error_code ignored;
+    fs::create_directories(dir + "/data", ignored);
+    created = dir;
+  }
   return dir;
 }
 
@@ -146,6 +157,43 @@ std::optional<UINT> FindFormat(const FormatTable& table, std::u16string_view nam
   return std::nullopt;
 }
 
+// Names once registered keep their numbers for the prefix's life, and the file only grows:
+// while it is the same file, a name this process has seen in it needs no second reading.
+struct KnownFormats {
+  std::mutex lock;
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  FormatTable table;
+};
+
+KnownFormats& knownFormats() {
+  static KnownFormats* known = new KnownFormats;  // never destroyed, like the opening
+  return *known;
+}
+
+std::optional<UINT> KnownFormat(std::u16string_view name) {
+  struct stat st {};
+  std::string path = FormatsPath();
+  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  KnownFormats& known = knownFormats();
+  std::lock_guard guard(known.lock);
+  if (known.path != path || known.device != st.st_dev || known.inode != st.st_ino) return std::nullopt;
+  return FindFormat(known.table, name);
+}
+
+void RememberFormats(const FormatTable& table) {
+  struct stat st {};
+  std::string path = FormatsPath();
+  if (stat(path.c_str(), &st) != 0) return;
+  KnownFormats& known = knownFormats();
+  std::lock_guard guard(known.lock);
+  known.path = path;
+  known.device = st.st_dev;
+  known.inode = st.st_ino;
+  known.table = table;
+}
+
 // ---------------------------------------------------------------------------------------
 // This process's opening of the clipboard. The global blocks given to SetClipboardData and
 // handed out by GetClipboardData belong to the clipboard; they stay readable until it is
@@ -193,22 +241,58 @@ R WhenOpen(R refused, F body) {
 // The owner: a window number and the process it belongs to. A process is named by its id
 // and its start time, so that a later process given the same id is not taken for it.
 
+constexpr size_t kOwnerRecord = 80;
+
+uint64_t Checksum(std::string_view text) {
+  uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 0x100000001b3ull;
+  }
+  return hash;
+}
+
+// Written in place: emptying is frequent, and a file created anew each time costs more
+// than the rest of the emptying.
 void WriteOwner(HWND window) {
+  static long startedPid = 0;  // this process's start time, asked once (the opening's lock is held)
+  static uint64_t started = 0;
   long pid = getpid();
+  if (startedPid != pid) {
+    started = ProcessStartTime(static_cast<uint32_t>(pid));
+    startedPid = pid;
+  }
   std::string text = std::to_string(reinterpret_cast<uintptr_t>(window)) + " " + std::to_string(pid) + " " +
-                     std::to_string(ProcessStartTime(static_cast<uint32_t>(pid))) + "\n";
-  WriteBytes(ClipboardDir() + "/owner", text);
+                     std::to_string(started);
+  text += " " + std::to_string(Checksum(text));
+  text.resize(kOwnerRecord - 1, ' ');
+  text += '\n';
+  int fd = open((ClipboardDir() + "/owner").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  ssize_t written = pwrite(fd, text.data(), text.size(), 0);
+  (void)written;
+  close(fd);
 }
 
 HWND ReadOwner() {
-  std::istringstream in(ReadBytes(ClipboardDir() + "/owner").value_or(""));
-  uintptr_t window = 0;
-  long pid = 0;
-  uint64_t started = 0;
-  if (!(in >> window >> pid >> started) || window == 0) return nullptr;
-  // The windows of a process that has ended are gone with it.
-  if (started == 0 || ProcessStartTime(static_cast<uint32_t>(pid)) != started) return nullptr;
-  return reinterpret_cast<HWND>(window);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::optional<std::string> record = ReadBytes(ClipboardDir() + "/owner");
+    if (!record || record->empty()) return nullptr;  // never emptied
+    std::istringstream in(*record);
+    uintptr_t window = 0;
+    long pid = 0;
+    uint64_t started = 0, checksum = 0;
+    if (record->size() != kOwnerRecord || !(in >> window >> pid >> started >> checksum) ||
+        Checksum(std::to_string(window) + " " + std::to_string(pid) + " " + std::to_string(started)) != checksum) {
+      sched_yield();  // being written: read again
+      continue;
+    }
+    if (window == 0) return nullptr;
+    // The windows of a process that has ended are gone with it.
+    if (started == 0 || ProcessStartTime(static_cast<uint32_t>(pid)) != started) return nullptr;
+    return reinterpret_cast<HWND>(window);
+  }
+  return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -270,13 +354,48 @@ std::optional<std::string> FormatBytes(UINT format) {
 
 std::string OrderPath() { return ClipboardDir() + "/order"; }
 
-std::vector<UINT> NotedFormats() {
+constexpr size_t kOrderLogLimit = 4096;
+
+// The formats the order log notes since the last emptying, and the length of the log up to
+// its last whole line (a line without its line feed is the remains of a writer that died
+// mid-write).
+std::vector<UINT> NotedFormats(size_t* completeBytes = nullptr) {
   std::vector<UINT> formats;
-  std::istringstream in(ReadBytes(OrderPath()).value_or(""));
-  for (UINT format; in >> format;) {
-    if (std::ranges::find(formats, format) == formats.end()) formats.push_back(format);
+  std::string text = ReadBytes(OrderPath()).value_or("");
+  size_t complete = text.rfind('\n');
+  complete = complete == std::string::npos ? 0 : complete + 1;
+  if (completeBytes) *completeBytes = complete;
+  std::istringstream in(text.substr(0, complete));
+  for (std::string line; std::getline(in, line);) {
+    if (line == "-") {
+      formats.clear();
+    } else if (!line.empty() && line.size() <= 5 && line.find_first_not_of("0123456789") == std::string::npos) {
+      UINT format = static_cast<UINT>(std::stoul(line));
+      if (std::ranges::find(formats, format) == formats.end()) formats.push_back(format);
+    }
   }
   return formats;
+}
+
+// Appends a line to the order log (created when missing only if `create`). Only the opener
+// writes it, so nothing else appends meanwhile. Appending creates no file and cuts none to
+// nothing, both of which cost far more on a journaling file system.
+void AppendOrder(const std::string& line, bool create, const std::vector<UINT>& current, size_t complete) {
+  if (complete >= kOrderLogLimit) {
+    std::string text = "-\n";
+    for (UINT format : current) text += std::to_string(format) + "\n";
+    WriteBytes(OrderPath(), text + line);
+    return;
+  }
+  int fd = open(OrderPath().c_str(), O_WRONLY | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+  if (fd < 0) return;
+  struct stat st {};
+  // A torn last line is cut away first, or the new line would be glued to it.
+  if (fstat(fd, &st) == 0 && (static_cast<size_t>(st.st_size) == complete || ftruncate(fd, static_cast<off_t>(complete)) == 0)) {
+    ssize_t written = pwrite(fd, line.data(), line.size(), static_cast<off_t>(complete));
+    (void)written;
+  }
+  close(fd);
 }
 
 std::vector<UINT> SetFormats() {
@@ -299,11 +418,16 @@ std::vector<UINT> SetFormats() {
 }
 
 void NoteFormat(UINT format) {
-  std::vector<UINT> formats = NotedFormats();
-  if (std::ranges::find(formats, format) != formats.end()) return;
-  std::string text;
-  for (UINT f : formats) text += std::to_string(f) + "\n";
-  WriteBytes(OrderPath(), text + std::to_string(format) + "\n");
+  size_t complete = 0;
+  std::vector<UINT> formats = NotedFormats(&complete);
+  if (std::ranges::find(formats, format) == formats.end())
+    AppendOrder(std::to_string(format) + "\n", true, formats, complete);
+}
+
+void NoteEmptied() {
+  size_t complete = 0;
+  std::vector<UINT> formats = NotedFormats(&complete);
+  if (!formats.empty()) AppendOrder("-\n", false, {}, complete);  // nothing noted: nothing to forget
 }
 
 std::vector<UINT> OfferedFormats() {
@@ -357,12 +481,14 @@ UINT WINAPI RegisterClipboardFormatW(LPCWSTR lpszFormat) {
     return 0;
   }
   std::u16string_view name(lpszFormat, length);
+  if (auto known = KnownFormat(name)) return *known;
   FileLock lock(FormatsPath(), LOCK_EX);
   if (!lock.held()) {
     SetLastError(ERROR_ACCESS_DENIED);
     return 0;
   }
   FormatTable table = ReadFormats();
+  RememberFormats(table);
   if (auto found = FindFormat(table, name)) return *found;
   if (table.names.size() > kLastRegistered - kFirstRegistered) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);  // the table is full, as an atom table can be
@@ -442,7 +568,7 @@ BOOL WINAPI EmptyClipboard() {
     for (const auto& entry : zel::fs::directory_iterator(zel::ClipboardDir() + "/data", ignored)) {
       zel::fs::remove(entry.path(), ignored);
     }
-    zel::fs::remove(zel::OrderPath(), ignored);
+    zel::NoteEmptied();
     state.FreeBlocks();
     zel::WriteOwner(state.window);
     return TRUE;

@@ -215,8 +215,12 @@ TEST_F(Clipboard, FormatsAreEnumeratedInTheOrderSet) {
   EXPECT_EQ(EnumClipboardFormats(CF_BITMAP), 0u);  // not on the clipboard: nothing follows it
   EXPECT_TRUE(EmptyClipboard());
   EXPECT_TRUE(enumerated().empty());
-  SetClipboardData(CF_DIB, BlockOf("y"));
-  SetClipboardData(rfc822, BlockOf("z"));
+  // Also after many emptyings (the order is kept as a log that is compacted now and then).
+  for (int i = 0; i < 500; ++i) {
+    EmptyClipboard();
+    SetClipboardData(CF_DIB, BlockOf("y"));
+    SetClipboardData(i % 2 ? rfc822 : CF_TEXT, BlockOf("z"));
+  }
   EXPECT_EQ(enumerated(), (std::vector<UINT>{CF_DIB, rfc822}));
   EXPECT_TRUE(CloseClipboard());
 }

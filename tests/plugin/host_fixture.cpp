@@ -13,9 +13,16 @@ constexpr const char16_t* kViewClass = u"Outlook Express Message View";
 constexpr const char16_t* kListClass = u"Outlook Express Message List";
 constexpr int kCopyCommand = 40124;
 
-// Registers a plain class once per process; the main window gets its procedure by
-// subclassing, so another fixture's registration of the same class does no harm.
-void RegisterPlain(const char16_t* name) {
+HWND Child(const char16_t* cls, HWND parent, int id, DWORD style = 0) {
+  return CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE | style, 0, 0, 300, 200, parent,
+                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+}
+
+}  // namespace
+
+// The main window gets its procedure by subclassing, so another fixture's registration of
+// the same class does no harm.
+void RegisterHostClass(const char16_t* name) {
   WNDCLASSEXW wc{sizeof wc};
   if (GetClassInfoExW(nullptr, name, &wc)) return;
   wc.lpfnWndProc = DefWindowProcW;
@@ -23,8 +30,7 @@ void RegisterPlain(const char16_t* name) {
   RegisterClassExW(&wc);
 }
 
-// The list view class: the common list view itself, or a superclass of it by another name.
-void RegisterListView(const char16_t* name) {
+void RegisterListViewClass(const char16_t* name) {
   WNDCLASSEXW wc{sizeof wc};
   if (GetClassInfoExW(nullptr, name, &wc)) return;
   if (!GetClassInfoExW(nullptr, WC_LISTVIEWW, &wc)) return;
@@ -34,18 +40,11 @@ void RegisterListView(const char16_t* name) {
   RegisterClassExW(&wc);
 }
 
-HWND Child(const char16_t* cls, HWND parent, int id, DWORD style = 0) {
-  return CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE | style, 0, 0, 300, 200, parent,
-                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
-}
-
-}  // namespace
-
 OEHost::OEHost(const char16_t* listViewClass) {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES};
   InitCommonControlsEx(&icc);
-  for (const char16_t* cls : {kMainClass, kViewClass, kListClass}) RegisterPlain(cls);
-  RegisterListView(listViewClass);
+  for (const char16_t* cls : {kMainClass, kViewClass, kListClass}) RegisterHostClass(cls);
+  RegisterListViewClass(listViewClass);  // the common list view itself is there already
   main_ = CreateWindowExW(0, kMainClass, u"Inbox - Outlook Express", WS_OVERLAPPEDWINDOW, 0, 0, 600, 400, nullptr,
                           nullptr, nullptr, nullptr);
   SetWindowLongPtrW(main_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));

@@ -58,6 +58,13 @@ class OEHost {
   std::vector<Copy> copies_;
 };
 
+// Registers, once per process, a window class of the host with DefWindowProcW as its
+// procedure.
+void RegisterHostClass(const char16_t* name);
+// Registers, once per process, a superclass of the common list view under another name
+// (the host's "ATL:SysListView32").
+void RegisterListViewClass(const char16_t* name);
+
 // The clipboard as the user has it: each format's bytes, in the clipboard's order.
 using ClipboardContents = std::vector<std::pair<UINT, std::string>>;
 // Puts exactly these formats on the clipboard (an empty list empties it); false when the

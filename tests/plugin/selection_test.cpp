@@ -114,6 +114,28 @@ TEST_F(Selection, TheUsersClipboardIsBackAfterwards) {
   EXPECT_EQ(after, user);
 }
 
+// Another program holds the clipboard through the command: nothing is read and what it
+// put there is left alone.
+TEST_F(Selection, AClipboardHeldElsewhereIsLeftAlone) {
+  ClipboardContents theirs = {{CF_UNICODETEXT, std::string("t\0h\0e\0i\0r\0s\0\0\0", 14)}};
+  zel::testing::Child holder = zel::testing::Child::Start([&](int in, int out) {
+    if (!zel::plugintest::SetClipboard(theirs) || !OpenClipboard(nullptr)) return 1;
+    zel::testing::Child::Write(out, 'o');
+    zel::testing::Child::Read(in);
+    return CloseClipboard() ? 0 : 2;
+  });
+  ASSERT_EQ(zel::testing::Child::Read(holder.fromChild), 'o');
+  OEHost host;
+  host.AddRow(Message("first"));
+  host.Select({0});
+  GetSelectedMessages(&list_);
+  zel::testing::Child::Write(holder.toChild, 'c');
+  EXPECT_EQ(holder.Join(), 0);
+  EXPECT_EQ(list_.GetSize(), 0);
+  EXPECT_EQ(RecordsWith("OpenClipboard failed! ErrorCode: 5").size(), 1u);  // ERROR_ACCESS_DENIED
+  EXPECT_EQ(zel::plugintest::ReadClipboard()[0], theirs[0]);
+}
+
 TEST_F(Selection, WithoutTheHostsWindowsNothingIsRead) {
   GetSelectedMessages(&list_);
   EXPECT_EQ(list_.GetSize(), 0);

@@ -8,6 +8,7 @@
 
 #include "OEWindows.h"
 #include "ZelLog.h"
+#include "host_fixture.h"
 #include "services_fixture.h"
 #include "win/commctrl.h"
 
@@ -17,16 +18,8 @@ using zel::testing::Child;
 
 constexpr const char16_t* kMainClass = u"Outlook Express Browser Class";
 
-void Register(const char16_t* name) {
-  WNDCLASSEXW wc{sizeof wc};
-  if (GetClassInfoExW(nullptr, name, &wc)) return;
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.lpszClassName = name;
-  RegisterClassExW(&wc);
-}
-
 HWND MakeMain() {
-  Register(kMainClass);
+  zel::plugintest::RegisterHostClass(kMainClass);
   return CreateWindowExW(0, kMainClass, u"Outlook Express", WS_OVERLAPPEDWINDOW, 0, 0, 600, 400, nullptr, nullptr,
                          nullptr, nullptr);
 }
@@ -61,12 +54,8 @@ class Finders : public zel::testing::ServicesTest {
     InitCommonControlsEx(&icc);
     for (const char16_t* cls : {u"Outlook Express Message View", u"Outlook Express Message List",
                                 u"ToolbarWindow32Ex"})
-      Register(cls);
-    WNDCLASSEXW wc{sizeof wc};  // the host's list view: a superclass of the common one
-    ASSERT_TRUE(GetClassInfoExW(nullptr, WC_LISTVIEWW, &wc));
-    wc.cbSize = sizeof wc;
-    wc.lpszClassName = u"ATL:SysListView32";
-    RegisterClassExW(&wc);
+      zel::plugintest::RegisterHostClass(cls);
+    zel::plugintest::RegisterListViewClass(u"ATL:SysListView32");
   }
   void TearDown() override {
     gpCvLog = nullptr;
@@ -159,7 +148,9 @@ TEST_F(Finders, MessageListViewIsThreeDirectStepsDown) {
     HWND expected = c.build(main);
     byHandle = !byHandle;  // given the main window, or finding it
     EXPECT_EQ(GetOEMsgListViewWindow(byHandle ? main : nullptr), expected);
-    if (c.warning) EXPECT_EQ(Logged("Warning", c.warning), 1u);
+    if (c.warning) {
+      EXPECT_EQ(Logged("Warning", c.warning), 1u);
+    }
     DestroyWindow(main);
   }
   EXPECT_EQ(RecordsWith("(Warning)$").size(), 3u);

@@ -1,8 +1,12 @@
 // The commands' test prefix.
 #include "command_fixture.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "SpamReporter.h"
 #include "ZelLog.h"
@@ -24,6 +28,7 @@ void CommandTest::SetUp() {
 }
 
 void CommandTest::TearDown() {
+  host_.reset();
   StopReporter();
   delete gpOEMessageStore;
   gpOEMessageStore = nullptr;
@@ -85,7 +90,42 @@ std::vector<std::string> CommandTest::Friends() {
   std::vector<std::string> friends;
   std::istringstream in(listed.out);
   for (std::string line; std::getline(in, line);) friends.push_back(line);
+  std::sort(friends.begin(), friends.end());
   return friends;
+}
+
+void CommandTest::ShowHost(const std::vector<std::string>& rows, const char16_t* selected) {
+  host_.reset();
+  host_ = std::make_unique<OEHost>();
+  for (const auto& row : rows) host_->AddRow(row);
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_TREEVIEW_CLASSES};
+  InitCommonControlsEx(&icc);
+  HWND tree = CreateWindowExW(0, WC_TREEVIEWW, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 200, 400, host_->main(), nullptr,
+                              nullptr, nullptr);
+  ASSERT_NE(tree, nullptr);
+  storetest::ShowFolders(tree, {u"Inbox", u"Junkwarden", u"Outbox", u"Sent Items", u"Nowhere"}, selected);
+}
+
+std::vector<zel::desktop::ModalView> CommandTest::AnsweringBoxes(
+    const std::function<void()>& command, const std::function<void(size_t, const zel::desktop::ModalView&)>& onBox) {
+  std::vector<zel::desktop::ModalView> boxes;
+  std::atomic<bool> done{false};
+  std::thread person([&] {
+    while (!done) {
+      for (const auto& modal : zel::desktop::Look().modals) {
+        if (modal.menu) continue;
+        boxes.push_back(modal);
+        if (onBox) onBox(boxes.size() - 1, modal);
+        EXPECT_EQ(zel::desktop::Answer(IDOK), zel::desktop::InputResult::kDone);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  command();
+  done = true;
+  person.join();
+  return boxes;
 }
 
 }  // namespace zel::plugintest

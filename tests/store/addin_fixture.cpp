@@ -59,15 +59,19 @@ HostWindows::~HostWindows() {
 }
 
 void HostWindows::Show(const std::vector<std::u16string>& names, const char16_t* selected) {
-  SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+  ShowFolders(tree_, names, selected);
+}
+
+void ShowFolders(HWND tree, const std::vector<std::u16string>& names, const char16_t* selected) {
+  SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
   for (const auto& name : names) {
     TVINSERTSTRUCTW in{};
     in.hParent = TVI_ROOT;
     in.hInsertAfter = TVI_LAST;
     in.item.mask = TVIF_TEXT;
     in.item.pszText = const_cast<LPWSTR>(name.c_str());
-    LRESULT item = SendMessageW(tree_, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in));
-    if (selected && name == selected) SendMessageW(tree_, TVM_SELECTITEM, TVGN_CARET, item);
+    LRESULT item = SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in));
+    if (selected && name == selected) SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, item);
   }
 }
 

@@ -37,6 +37,10 @@ class HostWindows {
   HWND tree_ = nullptr;
 };
 
+// Fills a folder tree with these names (top-level items) and selects the item named
+// `selected` (none when null).
+void ShowFolders(HWND tree, const std::vector<std::u16string>& names, const char16_t* selected);
+
 class AddinStoreTest : public zel::testing::ServicesTest {
  protected:
   void SetUp() override;

@@ -54,7 +54,8 @@ BOOL gbParentSubclassed = FALSE;
 
 WCHAR gszButtonText[ZEL_BUTTON_TEXT_CCH];
 UINT guButtonCommand = 0;
-int giButtonIndex = -1;  // taken when the host starts customising
+// Whether the button was offered to the running customisation (TBN_GETBUTTONINFO).
+BOOL gbButtonOffered = FALSE;
 
 int giDefaultImage = -1;  // the picture's index in the default list, -1 when none
 int giHotImage = -1;
@@ -104,13 +105,16 @@ int CopyAnsiTextOut(LPCWSTR pszText, LPSTR pszTo, int cch) {
   if (pszTo == NULL || cch <= 0) return nLength;
   int n = WideCharToMultiByte(CP_ACP, 0, pszText, -1, pszTo, cch, NULL, NULL);
   if (n <= 0) {
-    // Cut short: convert what fits whole and terminate it.
-    int nChars = lstrlenW(pszText);
-    for (; nChars > 0; --nChars) {
-      n = WideCharToMultiByte(CP_ACP, 0, pszText, nChars, pszTo, cch - 1, NULL, NULL);
-      if (n > 0) break;
+    // Cut short: convert the longest start that fits whole, and terminate it.
+    n = 0;
+    for (int nChars = lstrlenW(pszText); nChars > 0 && cch > 1; --nChars) {
+      int nWritten = WideCharToMultiByte(CP_ACP, 0, pszText, nChars, pszTo, cch - 1, NULL, NULL);
+      if (nWritten > 0) {
+        n = nWritten;
+        break;
+      }
     }
-    pszTo[n > 0 ? n : 0] = 0;
+    pszTo[n] = 0;
   }
   return nLength;
 }
@@ -129,26 +133,41 @@ void UnhookOEToolbar() {
   gbToolbarHooked = FALSE;
 }
 
+LRESULT CallParentPrevious(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  return gpfnOEToolbarParentProc ? CallWindowProcW(gpfnOEToolbarParentProc, hWnd, uMsg, wParam, lParam)
+                                 : DefWindowProcW(hWnd, uMsg, wParam, lParam);
+}
+
 template <class NMTB, class CopyOut>
-BOOL FillButtonInfo(NMTB* pInfo, CopyOut copyOut) {
-  if (pInfo->iItem != giButtonIndex) return FALSE;
+void FillButtonInfo(NMTB* pInfo, CopyOut copyOut) {
   pInfo->tbButton = ZelButton();
   pInfo->cchText = copyOut(gszButtonText, pInfo->pszText, pInfo->cchText) + 1;
-  return TRUE;
+}
+
+int CopyWideTextOut(LPCWSTR pszText, LPWSTR pszTo, int cch) {
+  CopyTextOut(pszText, pszTo, cch);
+  return lstrlenW(pszText);
 }
 
 // A toolbar notification for the parent; TRUE with the result when handled here.
-BOOL OnToolbarNotify(HWND hParent, NMHDR* pHdr, LRESULT* plResult) {
+BOOL OnToolbarNotify(HWND hParent, WPARAM wParam, NMHDR* pHdr, LRESULT* plResult) {
   switch (pHdr->code) {
     case TBN_GETBUTTONINFOW:
-      *plResult = 1;
-      return FillButtonInfo((NMTOOLBARW*)pHdr, [](LPCWSTR pszText, LPWSTR pszTo, int cch) {
-        CopyTextOut(pszText, pszTo, cch);
-        return lstrlenW(pszText);
-      });
     case TBN_GETBUTTONINFOA:
+      // The customisation dialog asks for the buttons on offer, index after index, until
+      // the answer is FALSE. The host's own come first, and the add-in's button once after
+      // them, so that the dialog lists every button of the host and can put the add-in's
+      // back after the person removed it.
+      if (gbButtonOffered) return FALSE;
+      *plResult = CallParentPrevious(hParent, WM_NOTIFY, wParam, (LPARAM)pHdr);
+      if (*plResult) return TRUE;
+      if (pHdr->code == TBN_GETBUTTONINFOW)
+        FillButtonInfo((NMTOOLBARW*)pHdr, CopyWideTextOut);
+      else
+        FillButtonInfo((NMTOOLBARA*)pHdr, CopyAnsiTextOut);
+      gbButtonOffered = TRUE;
       *plResult = 1;
-      return FillButtonInfo((NMTOOLBARA*)pHdr, CopyAnsiTextOut);
+      return TRUE;
     case TBN_GETINFOTIPW:
     case TBN_GETINFOTIPA: {
       int iItem = pHdr->code == TBN_GETINFOTIPW ? ((NMTBGETINFOTIPW*)pHdr)->iItem : ((NMTBGETINFOTIPA*)pHdr)->iItem;
@@ -177,7 +196,7 @@ BOOL OnToolbarNotify(HWND hParent, NMHDR* pHdr, LRESULT* plResult) {
       return TRUE;
     }
     case TBN_BEGINADJUST:
-      giButtonIndex = (int)SendMessageW(ghOEToolbarWnd, TB_COMMANDTOINDEX, ID_ZEL_TOOLBAR_BUTTON, 0);
+      gbButtonOffered = FALSE;
       return FALSE;
   }
   return FALSE;
@@ -378,7 +397,7 @@ LRESULT CALLBACK ZEL_OEToolbarParentProc(HWND hWnd, UINT uMsg, WPARAM wParam, LP
   if (ghOEToolbarWnd != NULL) {
     if (uMsg == WM_NOTIFY && lParam != 0 && ((NMHDR*)lParam)->hwndFrom == ghOEToolbarWnd) {
       LRESULT lResult = 0;
-      if (OnToolbarNotify(hWnd, (NMHDR*)lParam, &lResult)) return lResult;
+      if (OnToolbarNotify(hWnd, wParam, (NMHDR*)lParam, &lResult)) return lResult;
     } else if (uMsg == WM_COMMAND && (HWND)lParam == ghOEToolbarWnd) {
       switch (LOWORD(wParam)) {
         case ID_ZEL_OLD_MARK_SPAM:
@@ -393,12 +412,10 @@ LRESULT CALLBACK ZEL_OEToolbarParentProc(HWND hWnd, UINT uMsg, WPARAM wParam, LP
       }
     }
   }
-  WNDPROC pfnPrevious = gpfnOEToolbarParentProc;
   // The chain of procedures goes with the window.
   if (uMsg == WM_NCDESTROY && hWnd == ghOEToolbarParentWnd) {
     ghOEToolbarParentWnd = NULL;
     gbParentSubclassed = FALSE;
   }
-  return pfnPrevious ? CallWindowProcW(pfnPrevious, hWnd, uMsg, wParam, lParam)
-                     : DefWindowProcW(hWnd, uMsg, wParam, lParam);
+  return CallParentPrevious(hWnd, uMsg, wParam, lParam);
 }

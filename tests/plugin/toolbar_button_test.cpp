@@ -211,42 +211,63 @@ TEST_F(ToolbarButtonTest, TheParentAnswersTipsButtonInfoAndTheOldCommands) {
   tipAnsi.iItem = kButton;
   EXPECT_EQ(notify(tipAnsi.hdr, TBN_GETINFOTIPA), 0);
   EXPECT_STREQ(tipA, "Mark th");
+  tipAnsi.cchTextMax = 1;  // room for the end only
+  notify(tipAnsi.hdr, TBN_GETINFOTIPA);
+  EXPECT_STREQ(tipA, "");
+  EXPECT_EQ(tipA[1], 'a');
   EXPECT_TRUE(heard_.empty());
   // Another button's tip is the host's to give.
   tipW.iItem = 40201;
   notify(tipW.hdr, TBN_GETINFOTIPW);
   EXPECT_EQ(heard_, (std::vector<Heard>{{WM_NOTIFY, TBN_GETINFOTIPW, 40201}}));
 
-  // Button information is answered for the index the button had when customisation began.
+  // The customisation's offers: the host's buttons first, then the add-in's, once.
+  answer_ = [](NMHDR* hdr) -> LRESULT {
+    if (hdr->code != static_cast<UINT>(TBN_GETBUTTONINFOW) && hdr->code != static_cast<UINT>(TBN_GETBUTTONINFOA))
+      return 0;
+    auto* nm = reinterpret_cast<NMTOOLBARW*>(hdr);
+    if (nm->iItem >= 2) return FALSE;
+    nm->tbButton.idCommand = 40200 + nm->iItem;
+    return TRUE;
+  };
   heard_.clear();
   NMHDR begin{};
   notify(begin, TBN_BEGINADJUST);
-  EXPECT_EQ(heard_, (std::vector<Heard>{{WM_NOTIFY, TBN_BEGINADJUST, -1}}));  // passed on too
+  EXPECT_EQ(heard_, (std::vector<Heard>{{WM_NOTIFY, TBN_BEGINADJUST, -1}}));  // passed on
+  std::vector<int> offered;
   char16_t text[8] = u"old";
   NMTOOLBARW infoW{};
-  infoW.iItem = 3;
-  infoW.pszText = text;
-  infoW.cchText = 8;
-  EXPECT_EQ(notify(infoW.hdr, TBN_GETBUTTONINFOW), 1);
-  EXPECT_EQ(infoW.tbButton.idCommand, kButton);
-  EXPECT_EQ(infoW.tbButton.iBitmap, 9);
-  EXPECT_EQ(infoW.tbButton.fsStyle, BTNS_WHOLEDROPDOWN);
-  EXPECT_EQ(infoW.tbButton.fsState, TBSTATE_ENABLED);
-  EXPECT_EQ(std::u16string(text), u"Junkwar");
-  EXPECT_EQ(infoW.cchText, 11);
+  for (int i = 0; i < 4; ++i) {
+    infoW = NMTOOLBARW{};
+    infoW.iItem = i;
+    infoW.pszText = text;
+    infoW.cchText = 8;
+    offered.push_back(notify(infoW.hdr, TBN_GETBUTTONINFOW) ? infoW.tbButton.idCommand : 0);
+    if (i == 2) {
+      EXPECT_EQ(infoW.tbButton.iBitmap, 9);
+      EXPECT_EQ(infoW.tbButton.fsStyle, BTNS_WHOLEDROPDOWN);
+      EXPECT_EQ(infoW.tbButton.fsState, TBSTATE_ENABLED);
+      EXPECT_EQ(std::u16string(text), u"Junkwar");  // cut to the buffer
+      EXPECT_EQ(infoW.cchText, 11);
+    }
+  }
+  EXPECT_EQ(offered, (std::vector<int>{40200, 40201, kButton, 0}));
+  std::vector<int> asked;
+  for (const Heard& h : heard_)
+    if (h.code == static_cast<UINT>(TBN_GETBUTTONINFOW)) asked.push_back(h.item);
+  EXPECT_EQ(asked, (std::vector<int>{0, 1, 2, 3}));
+  // The next customisation offers it again, here to an ANSI reader.
+  notify(begin, TBN_BEGINADJUST);
   char textA[32] = "old";
   NMTOOLBARA infoA{};
-  infoA.iItem = 3;
+  infoA.iItem = 2;
   infoA.pszText = textA;
   infoA.cchText = sizeof textA;
   EXPECT_EQ(notify(infoA.hdr, TBN_GETBUTTONINFOA), 1);
   EXPECT_EQ(infoA.tbButton.idCommand, kButton);
   EXPECT_STREQ(textA, "Junkwarden");
   EXPECT_EQ(infoA.cchText, 11);
-  heard_.clear();
-  infoW.iItem = 2;
-  notify(infoW.hdr, TBN_GETBUTTONINFOW);
-  EXPECT_EQ(heard_, (std::vector<Heard>{{WM_NOTIFY, TBN_GETBUTTONINFOW, 2}}));
+  answer_ = nullptr;
 
   // The commands of the add-in's older buttons are the add-in's; others are the host's.
   heard_.clear();

@@ -87,6 +87,8 @@ TEST_F(ToolbarHostSideTest, CustomizationThatMovedTheButtonPutsItBackAtTheEndWit
         nm->tbButton.fsState = TBSTATE_ENABLED;
         nm->tbButton.iBitmap = nm->iItem;
         nm->tbButton.iString = -1;
+        std::u16string name = u"Host " + zel::ToUtf16(std::to_string(nm->iItem));
+        std::copy(name.begin(), name.end() + 1, nm->pszText);
         return TRUE;
       }
       case TBN_RESET:
@@ -112,12 +114,17 @@ TEST_F(ToolbarHostSideTest, CustomizationThatMovedTheButtonPutsItBackAtTheEndWit
           return dialog && !v.modals.empty() && v.modals.front().caption == u"Customize Toolbar";
         }))
       return fail("no dialog");
+    // Every button the host offers is there: its fourth, which is not on the toolbar, is
+    // available.
+    if (text(zel::desktop::Look()).find("Available toolbar buttons:\n> Separator\n  Host 3\nCurrent") ==
+        std::string::npos)
+      return fail("the host's button is not available: " + text(zel::desktop::Look()));
     // The add-in's button, the last one, moves up one place.
     for (auto [key, modifiers] : {std::pair{VK_END, 0u}, std::pair{VK_UP, 0u},
                                   std::pair{VK_UP, static_cast<uint32_t>(zel::desktop::kControl)}})
       if (zel::desktop::Key(dialog, key, modifiers) != InputResult::kDone) return fail("key refused");
     if (!WaitFor([&](const zel::desktop::DesktopView& v) {
-          return text(v).find("Junkwarden\n  Button 40202\n  (end)") != std::string::npos;
+          return text(v).find("Junkwarden\n  Host 2\n  (end)") != std::string::npos;
         }))
       return fail("the move did not show: " + text(zel::desktop::Look()));
     if (zel::desktop::Answer(201) != InputResult::kDone) return fail("reset refused");  // the icons change
@@ -142,12 +149,12 @@ TEST_F(ToolbarHostSideTest, CustomizationThatMovedTheButtonPutsItBackAtTheEndWit
   EXPECT_EQ(ImageList_GetImageCount(images), 10);  // the picture once: not while the dialog ran
   EXPECT_EQ(ButtonOf(toolbar_, kButton).iBitmap, 9);
   EXPECT_TRUE(Records("Delete Zel button icon failed").empty());
-  // The host was asked for its buttons except at the add-in's index: the add-in offered its
-  // own there. After the dialog the add-in said the toolbar changed.
+  // The host was asked for each of its buttons and one more (where the add-in offered its
+  // own), and then once more. After the dialog the add-in said the toolbar changed.
   std::vector<int> asked;
   for (const Heard& h : heard_)
     if (h.code == static_cast<UINT>(TBN_GETBUTTONINFOW)) asked.push_back(h.item);
-  EXPECT_EQ(asked, (std::vector<int>{0, 1, 2, 4}));
+  EXPECT_EQ(asked, (std::vector<int>{0, 1, 2, 3, 4, 5}));
   ASSERT_GE(heard_.size(), 5u);
   std::vector<Heard> last(heard_.end() - 5, heard_.end());
   EXPECT_EQ(last, (std::vector<Heard>{{WM_NOTIFY, TBN_ENDADJUST, -1},

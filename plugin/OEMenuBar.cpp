@@ -103,27 +103,41 @@ void RegisterForJunkwarden(HWND hWnd, BOOL bRegister) {
   if (gpOEMessageStore && !IsNtVersion6()) gpOEMessageStore->RegisterJunkwardenNotification(hWnd, bRegister);
 }
 
-// The customise dialog's question about a button of the menu bar: the add-in's entry.
-template <class NM, class CH>
-void FillButtonInfo(NM* pInfo) {
+// The title as far as the caller's buffer holds it, always ended.
+template <class CH>
+void CopyTitle(const CH* pszTitle, int cchTitle, CH* pszBuffer, int cchBuffer) {
+  if (pszBuffer == NULL || cchBuffer <= 0) return;
+  int n = cchTitle < cchBuffer - 1 ? cchTitle : cchBuffer - 1;
+  memcpy(pszBuffer, pszTitle, n * sizeof(CH));
+  pszBuffer[n] = 0;
+}
+
+// The title in the caller's buffer (8-bit text for the A form); the length told is the
+// title's and its end.
+void FillButtonText(NMTOOLBARW* pInfo) {
+  int cchTitle = lstrlenW(g_ZelMenuStrings.szTitle);
+  CopyTitle(g_ZelMenuStrings.szTitle, cchTitle, pInfo->pszText, pInfo->cchText);
+  pInfo->cchText = cchTitle + 1;
+}
+
+void FillButtonText(NMTOOLBARA* pInfo) {
+  char szTitle[ZEL_MENUBAR_TITLE_CCH * 2];
+  int cchTitle = WideCharToMultiByte(CP_ACP, 0, g_ZelMenuStrings.szTitle, -1, szTitle, sizeof(szTitle), NULL, NULL);
+  cchTitle = cchTitle > 0 ? cchTitle - 1 : 0;
+  CopyTitle(szTitle, cchTitle, pInfo->pszText, pInfo->cchText);
+  pInfo->cchText = lstrlenW(g_ZelMenuStrings.szTitle) + 1;
+}
+
+// The customise dialog's question about a button of the menu bar: the add-in's entry,
+// whichever button is asked for.
+template <class NM>
+void DescribeEntry(NM* pInfo) {
   memset(&pInfo->tbButton, 0, sizeof(pInfo->tbButton));
   pInfo->tbButton.iBitmap = 0;
   pInfo->tbButton.idCommand = ID_ZEL_MENUBAR_ENTRY;
   pInfo->tbButton.fsState = TBSTATE_ENABLED;
   pInfo->tbButton.iString = (INT_PTR)g_ZelMenuStrings.szTitle;
-  int cchTitle = (int)lstrlenW(g_ZelMenuStrings.szTitle);
-  if (pInfo->pszText && pInfo->cchText > 0) {
-    if (sizeof(CH) == 1) {
-      int n = WideCharToMultiByte(CP_ACP, 0, g_ZelMenuStrings.szTitle, -1, (LPSTR)pInfo->pszText, pInfo->cchText,
-                                  NULL, NULL);
-      if (n == 0) ((LPSTR)pInfo->pszText)[pInfo->cchText - 1] = 0;
-    } else {
-      int n = cchTitle < pInfo->cchText - 1 ? cchTitle : pInfo->cchText - 1;
-      memcpy(pInfo->pszText, g_ZelMenuStrings.szTitle, n * sizeof(WCHAR));
-      ((LPWSTR)pInfo->pszText)[n] = 0;
-    }
-  }
-  pInfo->cchText = cchTitle + 1;
+  FillButtonText(pInfo);
 }
 
 }  // namespace
@@ -254,11 +268,11 @@ LRESULT CALLBACK ZEL_OEMenubarParentProc(HWND hWnd, UINT uMsg, WPARAM wParam, LP
       NMHDR* pHeader = (NMHDR*)lParam;
       if (pHeader == NULL || pHeader->hwndFrom != ghOEMenubarWnd) break;
       if (pHeader->code == TBN_GETBUTTONINFOW) {
-        FillButtonInfo<NMTOOLBARW, WCHAR>((NMTOOLBARW*)lParam);
+        DescribeEntry((NMTOOLBARW*)lParam);
         return 0;
       }
       if (pHeader->code == TBN_GETBUTTONINFOA) {
-        FillButtonInfo<NMTOOLBARA, char>((NMTOOLBARA*)lParam);
+        DescribeEntry((NMTOOLBARA*)lParam);
         return 0;
       }
       break;
@@ -269,7 +283,7 @@ LRESULT CALLBACK ZEL_OEMenubarParentProc(HWND hWnd, UINT uMsg, WPARAM wParam, LP
         // The point is the parent's, the rectangle the menu bar's: the host keeps its menu
         // bar at the parent's origin.
         RECT rc;
-        int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+        int x = (short)LOWORD(lParam), y = (short)HIWORD(lParam);
         if (GetEntryRect(&rc)) g_bMouseDown = x >= rc.left && x < rc.right && y >= rc.top && y < rc.bottom;
       }
       break;

@@ -470,30 +470,81 @@ void CreateMenuBar() {
   SendMessageW(g.menuBar, TB_ADDBUTTONSW, 6, reinterpret_cast<LPARAM>(buttons));
 }
 
-// Opens the menu of a menu-bar button below it. The bar describes its button (a button
-// added by someone else has no menu of ours, and opens nothing here).
-void OpenMenu(int command) {
-  TBBUTTONINFOW info{};
-  info.cbSize = sizeof info;
-  info.dwMask = TBIF_LPARAM | TBIF_STATE | TBIF_COMMAND;
-  if (AskMenuBar("TB_GETBUTTONINFOW", TB_GETBUTTONINFOW, command, reinterpret_cast<LPARAM>(&info)) < 0) return;
-  if (info.lParam < 1 || info.lParam > g.menus.size() || !(info.fsState & TBSTATE_ENABLED)) return;
-  LRESULT index = AskMenuBar("TB_COMMANDTOINDEX", TB_COMMANDTOINDEX, command, 0);
-  RECT rect{};
-  SendMessageW(g.menuBar, TB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&rect));
-  POINT below{rect.left, rect.bottom};
-  ClientToScreen(g.menuBar, &below);
-  SendMessageW(g.menuBar, TB_PRESSBUTTON, command, TRUE);
-  TrackPopupMenu(g.menus[info.lParam - 1], TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, below.x, below.y, 0, g.main,
-                 nullptr);
-  if (IsWindow(g.menuBar)) SendMessageW(g.menuBar, TB_PRESSBUTTON, command, FALSE);
-}
-
 constexpr UINT kKeyF10 = 0x79;  // VK_F10
 
+// The neighbour of a menu-bar button that the keyboard moves to (step -1 or 1), the bar
+// asked about each button as it goes: the next one shown. One that is not enabled is
+// chosen too, as a menu bar highlights a grayed menu, but its menu does not open; `enabled`
+// tells which it is.
+int Neighbour(int from, int step, bool* enabled = nullptr) {
+  int count = static_cast<int>(SendMessageW(g.menuBar, TB_BUTTONCOUNT, 0, 0));
+  for (int tries = 0; tries < count; ++tries) {
+    int next = (from + step * (tries + 1) + count * 2) % count;
+    TBBUTTON button{};
+    if (!SendMessageW(g.menuBar, TB_GETBUTTON, next, reinterpret_cast<LPARAM>(&button))) continue;
+    if (AskMenuBar("TB_COMMANDTOINDEX", TB_COMMANDTOINDEX, button.idCommand, 0) != next) continue;
+    LRESULT state = AskMenuBar("TB_GETSTATE", TB_GETSTATE, button.idCommand, 0);
+    if (state == -1 || (state & TBSTATE_HIDDEN)) continue;
+    if (enabled) *enabled = (state & TBSTATE_ENABLED) != 0;
+    return next;
+  }
+  if (enabled) *enabled = false;
+  return from;
+}
+
+int CommandAt(int index) {
+  TBBUTTON button{};
+  return SendMessageW(g.menuBar, TB_GETBUTTON, index, reinterpret_cast<LPARAM>(&button)) ? button.idCommand : 0;
+}
+
+// While a menu of the bar is open, Left and Right close it and move to the neighbour: the
+// menu itself ignores them, so the bar watches the menu's messages.
+int gMenuMove = 0;
+LRESULT CALLBACK MenuKeys(int code, WPARAM wParam, LPARAM lParam) {
+  const MSG* msg = reinterpret_cast<const MSG*>(lParam);
+  if (code == MSGF_MENU && msg->message == WM_KEYDOWN && (msg->wParam == VK_LEFT || msg->wParam == VK_RIGHT)) {
+    gMenuMove = msg->wParam == VK_RIGHT ? 1 : -1;
+    SendMessageW(g.main, WM_CANCELMODE, 0, 0);
+    return TRUE;
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Opens the menu of a menu-bar button below it; Left or Right in it go on to the
+// neighbour's. The bar describes its button (a button added by someone else has no menu
+// of ours, and opens nothing here; nor does one that is not enabled). Answers the button
+// that the keyboard moved to and whose menu did not open, -1 when a menu simply closed.
+int OpenMenu(int command) {
+  for (;;) {
+    TBBUTTONINFOW info{};
+    info.cbSize = sizeof info;
+    info.dwMask = TBIF_LPARAM | TBIF_STATE | TBIF_COMMAND;
+    LRESULT index = AskMenuBar("TB_GETBUTTONINFOW", TB_GETBUTTONINFOW, command, reinterpret_cast<LPARAM>(&info));
+    if (index < 0) return -1;
+    if (info.lParam < 1 || info.lParam > g.menus.size() || !(info.fsState & TBSTATE_ENABLED)) return -1;
+    index = AskMenuBar("TB_COMMANDTOINDEX", TB_COMMANDTOINDEX, command, 0);
+    RECT rect{};
+    SendMessageW(g.menuBar, TB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&rect));
+    POINT below{rect.left, rect.bottom};
+    ClientToScreen(g.menuBar, &below);
+    SendMessageW(g.menuBar, TB_PRESSBUTTON, command, TRUE);
+    gMenuMove = 0;
+    HHOOK keys = SetWindowsHookExW(WH_MSGFILTER, MenuKeys, nullptr, GetCurrentThreadId());
+    TrackPopupMenu(g.menus[info.lParam - 1], TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, below.x, below.y, 0, g.main,
+                   nullptr);
+    if (keys) UnhookWindowsHookEx(keys);
+    if (!IsWindow(g.menuBar)) return -1;
+    SendMessageW(g.menuBar, TB_PRESSBUTTON, command, FALSE);
+    if (!gMenuMove) return -1;
+    bool enabled = false;
+    int next = Neighbour(static_cast<int>(index), gMenuMove, &enabled);
+    if (!enabled) return next;
+    command = CommandAt(next);
+  }
+}
+
 // The keyboard on the menu bar: F10 makes the first menu the chosen one, Left and Right
-// move to the neighbour that is shown and enabled, Down or Return opens it, Escape leaves.
-// (While a menu is open its own keys are the desktop's: Left and Right do not reach us.)
+// move to the neighbour, Down or Return opens the chosen one, Escape leaves.
 bool MenuBarKey(UINT key) {
   int count = static_cast<int>(SendMessageW(g.menuBar, TB_BUTTONCOUNT, 0, 0));
   if (count <= 0) return false;
@@ -504,25 +555,13 @@ bool MenuBarKey(UINT key) {
   if (g.hotMenu < 0) return false;
   switch (key) {
     case VK_LEFT:
-    case VK_RIGHT: {
-      int step = key == VK_RIGHT ? 1 : -1;
-      for (int tries = 0; tries < count; ++tries) {
-        int next = (g.hotMenu + step * (tries + 1) + count * 2) % count;
-        TBBUTTON button{};
-        if (!SendMessageW(g.menuBar, TB_GETBUTTON, next, reinterpret_cast<LPARAM>(&button))) continue;
-        if (AskMenuBar("TB_COMMANDTOINDEX", TB_COMMANDTOINDEX, button.idCommand, 0) != next) continue;
-        LRESULT state = AskMenuBar("TB_GETSTATE", TB_GETSTATE, button.idCommand, 0);
-        if (state == -1 || !(state & TBSTATE_ENABLED) || (state & TBSTATE_HIDDEN)) continue;
-        g.hotMenu = next;
-        break;
-      }
+    case VK_RIGHT:
+      g.hotMenu = Neighbour(g.hotMenu, key == VK_RIGHT ? 1 : -1);
       return true;
-    }
     case VK_DOWN:
     case VK_RETURN: {
-      TBBUTTON button{};
-      if (SendMessageW(g.menuBar, TB_GETBUTTON, g.hotMenu, reinterpret_cast<LPARAM>(&button))) OpenMenu(button.idCommand);
-      g.hotMenu = -1;
+      int command = CommandAt(g.hotMenu);
+      g.hotMenu = command ? OpenMenu(command) : -1;
       return true;
     }
     case VK_ESCAPE:
@@ -597,13 +636,10 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       if (g.store && g.tree) SyncTree(FOLDERID_ROOT, TVI_ROOT);
       SyncList();
       return 0;
-    case WM_KEYDOWN:
-      if (MenuBarKey(static_cast<UINT>(wParam))) return 0;
-      break;
     case WM_NOTIFY: {
       auto* header = reinterpret_cast<NMHDR*>(lParam);
       if (header->hwndFrom == g.menuBar && header->code == TBN_DROPDOWN) {
-        OpenMenu(reinterpret_cast<NMTOOLBARW*>(lParam)->iItem);
+        g.hotMenu = OpenMenu(reinterpret_cast<NMTOOLBARW*>(lParam)->iItem);
         return TBDDRET_DEFAULT;
       }
       if (header->hwndFrom == g.toolbar) return ToolbarNotify(header);
@@ -740,6 +776,8 @@ int main(int argc, char** argv) {
 
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    // The menu bar has the keyboard first, whichever window has the focus.
+    if (msg.message == WM_KEYDOWN && MenuBarKey(static_cast<UINT>(msg.wParam))) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }

@@ -286,6 +286,37 @@ TEST_F(Client, MenuBarAsksForThePressedButtonAndViewChangesTheToolbar) {
   ASSERT_EQ(zel::desktop::Choose(0, true), InputResult::kDone);
 }
 
+// Left and Right in an open menu go on to the neighbour's menu, as on a menu bar; a menu
+// that is not enabled is chosen but does not open, and the keyboard goes on from there.
+TEST_F(Client, LeftAndRightInAnOpenMenuMoveAlongTheBar) {
+  Start();
+  auto openFirst = [] {
+    DesktopView v = zel::desktop::Look();
+    return v.modals.empty() || v.modals.front().items.empty() ? 0u : v.modals.front().items.front().command;
+  };
+  auto keys = [&](std::initializer_list<UINT> pressed) {
+    for (UINT key : pressed) ASSERT_EQ(zel::desktop::Key(main_, key, 0), InputResult::kDone);
+  };
+  keys({0x79u /* F10 */, VK_DOWN});
+  EXPECT_TRUE(Until([&] { return openFirst() == 40001u; })) << openFirst();
+  keys({VK_RIGHT});
+  EXPECT_TRUE(Until([&] { return openFirst() == 40124u; })) << openFirst();
+  keys({VK_LEFT, VK_LEFT});
+  EXPECT_TRUE(Until([&] { return openFirst() == 40601u; })) << openFirst();  // round to Help
+  keys({VK_RIGHT});
+  EXPECT_TRUE(Until([&] { return openFirst() == 40001u; })) << openFirst();
+
+  // Edit not enabled: Right from File leaves no menu open; Right again and Down open View.
+  SendMessageW(menuBar_, TB_SETSTATE, 40701, MAKELPARAM(0, 0));
+  keys({VK_RIGHT});
+  EXPECT_TRUE(Until([&] { return openFirst() == 0u; }));
+  EXPECT_NE(Trace().find("menubar TB_GETSTATE 40701 -> 0"), std::string::npos) << Trace();
+  keys({VK_RIGHT, VK_DOWN});
+  EXPECT_TRUE(Until([&] { return openFirst() == 40501u; })) << openFirst();
+  keys({VK_ESCAPE});
+  EXPECT_TRUE(Until([&] { return openFirst() == 0u; }));
+}
+
 // The version records the add-in reads: each installed client, and the older copy.
 TEST_F(Client, ProgramsCarryTheirVersions) {
   std::filesystem::copy_file(std::string(ZEL_CLIENT_DIR) + "/msimn-5.exe",

@@ -87,14 +87,19 @@ TEST_F(MenubarEntry, ParentDescribesTheEntryForTheMenuBarOnly) {
     EXPECT_EQ(nm.tbButton.fsStyle, 0);
     EXPECT_EQ(nm.tbButton.dwData, 0u);
   }
-  char ansi[64] = {};
-  NMTOOLBARA nma{};
-  nma.hdr = {menubar_, 2100, TBN_GETBUTTONINFOA};
-  nma.pszText = ansi;
-  nma.cchText = 64;
-  EXPECT_EQ(SendMessageW(main_, WM_NOTIFY, 2100, reinterpret_cast<LPARAM>(&nma)), 0);
-  EXPECT_STREQ(ansi, "Junk&warden");
-  EXPECT_EQ(nma.cchText, 12);
+  for (const Case& c : cases) {
+    char ansi[80];
+    std::fill(std::begin(ansi), std::end(ansi), '#');
+    NMTOOLBARA nma{};
+    nma.hdr = {menubar_, 2100, TBN_GETBUTTONINFOA};
+    nma.pszText = ansi;
+    nma.cchText = c.cch;
+    EXPECT_EQ(SendMessageW(main_, WM_NOTIFY, 2100, reinterpret_cast<LPARAM>(&nma)), 0);
+    EXPECT_EQ(std::string(ansi), std::string(c.text.begin(), c.text.end()));
+    EXPECT_EQ(ansi[c.cch], '#');
+    EXPECT_EQ(nma.cchText, 12);
+    EXPECT_EQ(nma.tbButton.idCommand, kEntry);
+  }
   EXPECT_TRUE(HeardOf(WM_NOTIFY).empty());
 
   // Another window's question is the host's.
@@ -181,11 +186,12 @@ TEST_F(MenubarEntry, NewSpamFolderMessageReachesTheStoreThroughTheMenuBar) {
   SendMessageW(menubar_, WM_OE_NEWMESSAGE, 7, 0);
   EXPECT_EQ(HeardOf(WM_OE_NEWMESSAGE).size(), 1u);
 
-  StartStore();
-  ASSERT_NE(store_->GetJunkwardenFolder(), nullptr);
+  SetSpamLocation(true);
+  COEMessageStore* store = StartStore();
+  ASSERT_NE(store->GetJunkwardenFolder(), nullptr);
   HookOEMenuBar();
   ForgetHeard();
-  IStoreFolder* junk = store_->GetJunkwardenFolder();
+  IStoreFolder* junk = store->GetJunkwardenFolder();
   IStream* stream = nullptr;
   MESSAGEID id = MESSAGEID_INVALID;
   ASSERT_EQ(junk->CreateStream(nullptr, 0, &stream, &id), S_OK);
@@ -195,7 +201,7 @@ TEST_F(MenubarEntry, NewSpamFolderMessageReachesTheStoreThroughTheMenuBar) {
   ASSERT_EQ(junk->CommitStream(nullptr, 0, MSG_UNREAD | MSG_RECEIVED, stream, id, nullptr), S_OK);
   stream->Release();
   Pump();
-  CMessageFolder* table = store_->FindFolderById(store_->GetJunkwardenId());
+  CMessageFolder* table = store->FindFolderById(store->GetJunkwardenId());
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->FindMessageId("fresh"), id);
   EXPECT_TRUE(HeardOf(WM_OE_NEWMESSAGE).empty());

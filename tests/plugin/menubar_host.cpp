@@ -12,8 +12,6 @@ namespace {
 
 using namespace zel::desktop;
 
-const char16_t kMainClass[] = u"Outlook Express Browser Class";
-
 std::vector<Heard> gHeard;
 WNDPROC gClassProc = nullptr;  // below the host's menu-bar code
 WNDPROC gToolbarProc = nullptr;
@@ -46,36 +44,38 @@ LRESULT CALLBACK HostMainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
 }  // namespace
 
 void MenubarTest::SetUp() {
-  AddinStoreTest::SetUp();
+  CommandTest::SetUp();
   gHeard.clear();
-  gpCvLog = CreateDetailedLog();
-  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES};
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES | ICC_TREEVIEW_CLASSES};
   InitCommonControlsEx(&icc);
 }
 
 void MenubarTest::TearDown() {
   UnhookOEMenuBar();
-  if (main_ && IsWindow(main_)) DestroyWindow(main_);
-  main_ = menubar_ = nullptr;
+  host_.reset();
+  main_ = menubar_ = tree_ = nullptr;
   ghOEMainWnd = nullptr;
-  delete store_;
-  store_ = nullptr;
-  gpOEMessageStore = nullptr;
   ZelUnloadResources();
-  AddinStoreTest::TearDown();
+  CommandTest::TearDown();
 }
 
 void MenubarTest::MakeHost() {
-  WNDCLASSEXW wc{sizeof wc};
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.lpszClassName = kMainClass;
-  RegisterClassExW(&wc);  // other tests of the process may have registered it
-  main_ = CreateWindowExW(0, kMainClass, u"Inbox - Outlook Express", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 700, 400,
-                          nullptr, nullptr, nullptr, nullptr);
+  host_ = std::make_unique<zel::plugintest::OEHost>();
+  main_ = host_->main();
   ASSERT_NE(main_, nullptr);
+  ShowWindow(main_, SW_SHOWNORMAL);
   gClassProc = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrW(main_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HostMainProc)));
   hostMainProc_ = HostMainProc;
+  tree_ = CreateWindowExW(0, WC_TREEVIEWW, nullptr, WS_CHILD, 0, 30, 200, 300, main_, nullptr, nullptr, nullptr);
+  for (const char16_t* name : {u"Inbox", u"Junkwarden"}) {
+    TVINSERTSTRUCTW in{};
+    in.hParent = TVI_ROOT;
+    in.hInsertAfter = TVI_LAST;
+    in.item.mask = TVIF_TEXT;
+    in.item.pszText = const_cast<LPWSTR>(name);
+    SendMessageW(tree_, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in));
+  }
   menubar_ = CreateWindowExW(0, TOOLBARCLASSNAMEW, u"Menu Bar",
                              WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_LIST | CCS_NODIVIDER | CCS_NOPARENTALIGN |
                                  CCS_NORESIZE,
@@ -133,12 +133,18 @@ std::vector<Heard> MenubarTest::HeardOf(UINT message) const {
 
 void MenubarTest::ForgetHeard() { gHeard.clear(); }
 
-void MenubarTest::StartStore() {
-  SetSpamLocation(true);
-  store_ = new COEMessageStore();
-  gpOEMessageStore = store_;
-  ASSERT_TRUE(store_->Initialize());
-  store_->InitMessageIdsTables();
+void MenubarTest::SelectFolder(const char16_t* name) {
+  for (auto item = SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_ROOT, 0); item;
+       item = SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_NEXT, item)) {
+    WCHAR text[64] = {};
+    TVITEMW tv{};
+    tv.mask = TVIF_TEXT;
+    tv.hItem = reinterpret_cast<HTREEITEM>(item);
+    tv.pszText = text;
+    tv.cchTextMax = 64;
+    SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+    if (std::u16string(text) == name) SendMessageW(tree_, TVM_SELECTITEM, TVGN_CARET, item);
+  }
 }
 
 void MenubarTest::Pump() {

@@ -1,17 +1,20 @@
 // The host's window tree as the add-in's menu-bar entry meets it, made by the test: the
-// host's main window with a menu bar of six drop-down buttons at its origin, whose
-// menu-bar code asks the bar about a pressed button as the mail client does; and a person
-// on another thread who waits for the add-in's menu and answers it.
+// host's main window (with its message list and folder tree) and a menu bar of six
+// drop-down buttons at its origin, whose menu-bar code asks the bar about a pressed button
+// as the mail client does; and a person on another thread who waits for the add-in's menu
+// and answers it.
 #pragma once
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include "OEMenuBar.h"
-#include "addin_fixture.h"
+#include "command_fixture.h"
+#include "host_fixture.h"
 #include "win/commctrl.h"
 #include "zel/desktop.h"
 #include "zeloeplg.h"
@@ -30,13 +33,16 @@ struct Heard {
   LPARAM lParam;
 };
 
-class MenubarTest : public zel::storetest::AddinStoreTest {
+class MenubarTest : public zel::plugintest::CommandTest {
  protected:
   void SetUp() override;
   void TearDown() override;
 
-  // Makes the host's windows: the main window and its menu bar (id 2100).
+  // Makes the host's windows: the main window with its message list, a folder tree of
+  // the Inbox and the spam folder, and the menu bar (id 2100).
   void MakeHost();
+  // Selects a folder of the tree by its name.
+  void SelectFolder(const char16_t* name);
   // The commands of the menu bar's buttons, in order.
   std::vector<int> Buttons() const;
   // The centre of the button at an index, in the menu bar's client coordinates.
@@ -46,17 +52,14 @@ class MenubarTest : public zel::storetest::AddinStoreTest {
   // The messages of one kind that the host's procedures saw.
   std::vector<Heard> HeardOf(UINT message) const;
   void ForgetHeard();
-  // The store object over the test's store (the Junkwarden folder in use), as the add-in
-  // holds it.
-  void StartStore();
 
   // Runs this thread's messages until `done` holds (at most 10 seconds).
   static void PumpUntil(const std::function<bool()>& done);
   static void Pump();
 
-  HWND main_ = nullptr, menubar_ = nullptr;
+  std::unique_ptr<zel::plugintest::OEHost> host_;
+  HWND main_ = nullptr, menubar_ = nullptr, tree_ = nullptr;
   WNDPROC hostMainProc_ = nullptr, hostBarProc_ = nullptr;
-  COEMessageStore* store_ = nullptr;
 };
 
 // A person on another thread: acts, then waits for the add-in's menu to open and answers

@@ -114,5 +114,44 @@ TEST_F(MenubarMenu, IndexRequestOpensTheMenuAfterTheAnswer) {
   EXPECT_TRUE(HeardOf(WM_COMMAND).empty());
 }
 
+// Each item chosen in the entry's menu runs its command on the message selected in the
+// host's list; choosing nothing runs none.
+TEST_F(MenubarMenu, EachChoiceRunsItsCommandAndNothingChosenRunsNone) {
+  SetSpamLocation(true);
+  STOREFOLDERID inbox = InboxId();
+  std::string text = zel::storetest::Message("m1");
+  Put(inbox, text);
+  MakeHost();
+  COEMessageStore* store = StartStore();
+  STOREFOLDERID junk = store->GetJunkwardenId();
+  host_->Select({host_->AddRow(text)});
+  SelectFolder(u"Inbox");
+  HookOEMenuBar();
+  auto choose = [&](uint32_t command) {
+    Person person([&] { EXPECT_EQ(Click(menubar_, Centre(6), Button::kLeft, 0), InputResult::kDone); },
+                  [command](const ModalView&) { EXPECT_EQ(Choose(command, command == 0), InputResult::kDone); });
+    PumpUntil([&] { return person.done(); });
+    EXPECT_TRUE(person.seen);
+  };
+
+  choose(0);
+  EXPECT_EQ(Ids(inbox).size(), 1u);
+  EXPECT_TRUE(Friends().empty());
+  EXPECT_TRUE(host_->copies().empty());  // the selection was not even read
+
+  choose(50004);
+  EXPECT_EQ(Friends(), std::vector<std::string>{"a@example.org"});
+  choose(50003);
+  EXPECT_TRUE(Ids(inbox).empty());
+  EXPECT_EQ(Ids(junk).size(), 1u);
+  SelectFolder(u"Junkwarden");
+  choose(50002);
+  EXPECT_EQ(Ids(inbox).size(), 1u);
+  EXPECT_TRUE(Ids(junk).empty());
+  EXPECT_TRUE(RecordsWith("ShellExecuteEx(shCvShellInfo) failed").empty());
+  choose(50006);  // the suite's shell program is not installed
+  EXPECT_EQ(RecordsWith("ShellExecuteEx(shCvShellInfo) failed").size(), 1u);
+}
+
 }  // namespace
 }  // namespace zel::menubartest

@@ -247,6 +247,18 @@ void CopySelectedMessage() {
 
 // ---- the folder tree ----
 
+// A folder's item, the last below `under`.
+HTREEITEM InsertFolder(HTREEITEM under, const FOLDERPROPS& props) {
+  std::u16string name = Wide(props.szName);
+  TVINSERTSTRUCTW insert{};
+  insert.hParent = under;
+  insert.hInsertAfter = TVI_LAST;
+  insert.item.mask = TVIF_TEXT | TVIF_PARAM;
+  insert.item.pszText = name.data();
+  insert.item.lParam = static_cast<LPARAM>(props.dwFolderId);
+  return reinterpret_cast<HTREEITEM>(SendMessageW(g.tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+}
+
 void AddFolders(STOREFOLDERID parent, HTREEITEM under, HTREEITEM& inbox) {
   FOLDERPROPS props{};
   props.cbSize = sizeof props;
@@ -254,14 +266,7 @@ void AddFolders(STOREFOLDERID parent, HTREEITEM under, HTREEITEM& inbox) {
   std::vector<std::pair<STOREFOLDERID, HTREEITEM>> children;
   for (HRESULT hr = g.store->GetFirstSubFolder(parent, &props, &walk); hr == S_OK;
        hr = g.store->GetNextSubFolder(walk, &props)) {
-    std::u16string name = Wide(props.szName);
-    TVINSERTSTRUCTW insert{};
-    insert.hParent = under;
-    insert.hInsertAfter = TVI_LAST;
-    insert.item.mask = TVIF_TEXT | TVIF_PARAM;
-    insert.item.pszText = name.data();
-    insert.item.lParam = static_cast<LPARAM>(props.dwFolderId);
-    HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessageW(g.tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+    HTREEITEM item = InsertFolder(under, props);
     if (props.sfType == FOLDER_INBOX && !inbox) inbox = item;
     if (props.cSubFolders > 0) children.emplace_back(props.dwFolderId, item);
   }
@@ -309,15 +314,7 @@ void SyncTree(STOREFOLDERID parent, HTREEITEM under) {
       SyncTree(id, item);
       continue;
     }
-    if (g.store->GetFolderProps(id, 0, &props) != S_OK) continue;
-    std::u16string name = Wide(props.szName);
-    TVINSERTSTRUCTW insert{};
-    insert.hParent = under;
-    insert.hInsertAfter = TVI_LAST;
-    insert.item.mask = TVIF_TEXT | TVIF_PARAM;
-    insert.item.pszText = name.data();
-    insert.item.lParam = static_cast<LPARAM>(id);
-    HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessageW(g.tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+    HTREEITEM item = g.store->GetFolderProps(id, 0, &props) == S_OK ? InsertFolder(under, props) : nullptr;
     if (!item) continue;
     HTREEITEM ignored = nullptr;
     AddFolders(id, item, ignored);

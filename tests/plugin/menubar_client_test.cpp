@@ -133,10 +133,14 @@ class MenubarClientTest : public zel::testing::ServicesTest {
   // Shows a folder and selects its first row.
   void SelectFirst(const char16_t* folder) {
     ASSERT_EQ(SelectItem(Handle(u"SysTreeView32"), folder), InputResult::kDone);
-    ASSERT_TRUE(Until([] {
+    // The folder's own list, filled: the client names the folder once it shows it.
+    std::u16string title = std::u16string(folder) + u" - Outlook Express";
+    ASSERT_TRUE(Until([&] {
       DesktopView view = Look(true);
+      const WindowView* main = FindIn(view.windows, u"Outlook Express Browser Class", 0);
       const WindowView* list = FindIn(view.windows, u"ATL:SysListView32", 0);
-      return list && list->state && list->state->find("\"rows\":[{") != std::string::npos;
+      return main && main->text == title && list && list->state &&
+             list->state->find("\"rows\":[{") != std::string::npos;
     }));
     ASSERT_EQ(Select(Handle(u"ATL:SysListView32"), {0}, false), InputResult::kDone);
   }
@@ -204,6 +208,18 @@ TEST_F(MenubarClientTest, EntryOpensTheMenuByMouseAndKeyboardAndItsChoiceActs) {
   EXPECT_TRUE(Until([] { return Lists("Inbox", "first"); }));
   EXPECT_FALSE(Lists("Inbox/Junkwarden", "first"));
   ASSERT_EQ(Key(main_, VK_ESCAPE, 0), InputResult::kDone);  // the bar's keyboard mode ends
+
+  // From the host's open File menu Left goes on to the entry, and the add-in's menu opens.
+  auto first = [] {
+    DesktopView view = Look();
+    return view.modals.empty() || view.modals.front().items.empty() ? 0u : view.modals.front().items.front().command;
+  };
+  for (UINT key : {0x79u /* F10 */, static_cast<UINT>(VK_DOWN)}) ASSERT_EQ(Key(main_, key, 0), InputResult::kDone);
+  ASSERT_TRUE(Until([&] { return first() == 40001u; })) << first();
+  ASSERT_EQ(Key(main_, VK_LEFT, 0), InputResult::kDone);
+  EXPECT_TRUE(Until([&] { return first() == kMarkNotSpam; })) << first();
+  ASSERT_EQ(Key(main_, VK_ESCAPE, 0), InputResult::kDone);
+  EXPECT_TRUE(NoMenu());
 }
 
 }  // namespace

@@ -247,6 +247,18 @@ void CopySelectedMessage() {
 
 // ---- the folder tree ----
 
+// A folder's item, the last below `under`.
+HTREEITEM InsertFolder(HTREEITEM under, const FOLDERPROPS& props) {
+  std::u16string name = Wide(props.szName);
+  TVINSERTSTRUCTW insert{};
+  insert.hParent = under;
+  insert.hInsertAfter = TVI_LAST;
+  insert.item.mask = TVIF_TEXT | TVIF_PARAM;
+  insert.item.pszText = name.data();
+  insert.item.lParam = static_cast<LPARAM>(props.dwFolderId);
+  return reinterpret_cast<HTREEITEM>(SendMessageW(g.tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+}
+
 void AddFolders(STOREFOLDERID parent, HTREEITEM under, HTREEITEM& inbox) {
   FOLDERPROPS props{};
   props.cbSize = sizeof props;
@@ -254,14 +266,7 @@ void AddFolders(STOREFOLDERID parent, HTREEITEM under, HTREEITEM& inbox) {
   std::vector<std::pair<STOREFOLDERID, HTREEITEM>> children;
   for (HRESULT hr = g.store->GetFirstSubFolder(parent, &props, &walk); hr == S_OK;
        hr = g.store->GetNextSubFolder(walk, &props)) {
-    std::u16string name = Wide(props.szName);
-    TVINSERTSTRUCTW insert{};
-    insert.hParent = under;
-    insert.hInsertAfter = TVI_LAST;
-    insert.item.mask = TVIF_TEXT | TVIF_PARAM;
-    insert.item.pszText = name.data();
-    insert.item.lParam = static_cast<LPARAM>(props.dwFolderId);
-    HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessageW(g.tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+    HTREEITEM item = InsertFolder(under, props);
     if (props.sfType == FOLDER_INBOX && !inbox) inbox = item;
     if (props.cSubFolders > 0) children.emplace_back(props.dwFolderId, item);
   }
@@ -269,6 +274,66 @@ void AddFolders(STOREFOLDERID parent, HTREEITEM under, HTREEITEM& inbox) {
   for (const auto& [id, item] : children) {
     AddFolders(id, item, inbox);
     SendMessageW(g.tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+  }
+}
+
+// ---- keeping up with the store ----
+
+// Other programs and the add-ins change the store while the client shows it: a folder is
+// made, messages are moved away. As the real client follows its store, this one looks again
+// a few times a second: a folder that appeared is added to the tree (below its parent, which
+// opens), and the rows of messages that left the shown folder go from the list.
+constexpr UINT_PTR kStoreTimer = 1;
+constexpr UINT kStoreTimerMillis = 250;
+
+HTREEITEM TreeChildOf(HTREEITEM parent, STOREFOLDERID id) {
+  for (HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessageW(g.tree, TVM_GETNEXTITEM, TVGN_CHILD,
+                                                                   reinterpret_cast<LPARAM>(parent)));
+       item; item = reinterpret_cast<HTREEITEM>(SendMessageW(g.tree, TVM_GETNEXTITEM, TVGN_NEXT,
+                                                              reinterpret_cast<LPARAM>(item)))) {
+    TVITEMW tv{};
+    tv.mask = TVIF_PARAM;
+    tv.hItem = item;
+    if (SendMessageW(g.tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv)) && static_cast<STOREFOLDERID>(tv.lParam) == id)
+      return item;
+  }
+  return nullptr;
+}
+
+void SyncTree(STOREFOLDERID parent, HTREEITEM under) {
+  FOLDERPROPS props{};
+  props.cbSize = sizeof props;
+  HENUMSTORE walk = nullptr;
+  std::vector<STOREFOLDERID> ids;
+  for (HRESULT hr = g.store->GetFirstSubFolder(parent, &props, &walk); hr == S_OK;
+       hr = g.store->GetNextSubFolder(walk, &props))
+    ids.push_back(props.dwFolderId);
+  if (walk) g.store->GetSubFolderClose(walk);
+  for (STOREFOLDERID id : ids) {
+    if (HTREEITEM item = TreeChildOf(under, id)) {
+      SyncTree(id, item);
+      continue;
+    }
+    HTREEITEM item = g.store->GetFolderProps(id, 0, &props) == S_OK ? InsertFolder(under, props) : nullptr;
+    if (!item) continue;
+    HTREEITEM ignored = nullptr;
+    AddFolders(id, item, ignored);
+    if (under != TVI_ROOT) SendMessageW(g.tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(under));
+  }
+}
+
+void SyncList() {
+  if (!g.folder || !g.listView) return;
+  for (int row = static_cast<int>(SendMessageW(g.listView, LVM_GETITEMCOUNT, 0, 0)) - 1; row >= 0; --row) {
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = row;
+    if (!SendMessageW(g.listView, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) continue;
+    MESSAGEPROPS props{};
+    props.cbSize = sizeof props;
+    HRESULT hr = g.folder->GetMessageProps(static_cast<MESSAGEID>(item.lParam), 0, &props);
+    if (hr == S_OK) g.folder->FreeMessageProps(&props);
+    else if (hr == E_INVALIDARG) SendMessageW(g.listView, LVM_DELETEITEM, row, 0);  // no longer in the folder
   }
 }
 
@@ -563,6 +628,11 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
       Command(LOWORD(wParam));
       return 0;
+    case WM_TIMER:
+      if (wParam != kStoreTimer) break;
+      if (g.store && g.tree) SyncTree(FOLDERID_ROOT, TVI_ROOT);
+      SyncList();
+      return 0;
     case WM_NOTIFY: {
       auto* header = reinterpret_cast<NMHDR*>(lParam);
       if (header->hwndFrom == g.menuBar && header->code == TBN_DROPDOWN) {
@@ -699,6 +769,7 @@ int main(int argc, char** argv) {
   ShowWindow(g.main, SW_SHOWNORMAL);
   SetFocus(g.main);
   if (inbox) SendMessageW(g.tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(inbox));
+  SetTimer(g.main, kStoreTimer, kStoreTimerMillis, nullptr);
 
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

@@ -184,6 +184,22 @@ TEST_F(Client, WindowTreeFollowsTheStoreAndItsDeliveries) {
   EXPECT_TRUE(Until([&] { return Rows() == 3; })) << Rows();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(Rows(), 3u);
+
+  // A folder another process makes shows below its parent, which opens; a message it
+  // removes leaves the list.
+  ASSERT_EQ(Store({"mkdir", "Inbox", "Later"}).exitCode, 0);
+  ASSERT_EQ(Store({"rm", "1"}).exitCode, 0);
+  auto later = [&] {
+    zel::json::Value tree = State(Find(u"SysTreeView32"));
+    for (const zel::json::Value& item : tree["items"].items)
+      if (item["text"].text == "Inbox" && item["expanded"].boolean)
+        for (const zel::json::Value& child : item["children"].items)
+          if (child["text"].text == "Later") return true;
+    return false;
+  };
+  EXPECT_TRUE(Until(later));
+  EXPECT_TRUE(Until([&] { return Rows() == 2; })) << Rows();
+  EXPECT_EQ(State(Find(u"ATL:SysListView32"))["rows"][size_t{0}]["texts"][size_t{1}].text, "two");
 }
 
 TEST_F(Client, ChoosingAFolderMakesANewMessageView) {

@@ -13,8 +13,8 @@ add_dependencies(test-${area} zelstore lumoplf zelres ZELSet RptSpam)
 target_include_directories(test-${area} PRIVATE ${PROJECT_SOURCE_DIR}/platform)
 # The host's answer to its copy command, shared with the client.
 target_include_directories(test-${area} PRIVATE ${PROJECT_SOURCE_DIR}/host/client)
-# The commands' tests run a report server.
-target_sources(test-${area} PRIVATE ${PROJECT_SOURCE_DIR}/tests/services/report_server.cpp)
 # The add-in itself and the clients it is tested in, as real processes.
 add_dependencies(test-${area} zeloeplg client-msimn client-WinMail client-msimn5)
+# The commands' tests run a report server.
+target_sources(test-${area} PRIVATE ${PROJECT_SOURCE_DIR}/tests/services/report_server.cpp)
 add_dependencies(test-${area} CvShell hhctrl)

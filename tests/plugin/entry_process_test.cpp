@@ -1,19 +1,11 @@
 // The add-in in real processes: the built zeloeplg.dll in the product's folder, brought into
 // the mail client by the desktop-wide hook that the agent (or this test) installs through
 // its ordinal 1, and acting only in the client programs it is meant for.
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <thread>
 
+#include "client_fixture.h"
 #include "entry_fixture.h"
-#include "services_fixture.h"
 #include "testing.h"
 #include "win/windows.h"
 #include "zel/text.h"
@@ -22,77 +14,28 @@ namespace zel::plugintest {
 namespace {
 
 namespace fs = std::filesystem;
-using zel::testing::BinPath;
+using zel::testing::Eventually;
 using zel::testing::RunResult;
 
-constexpr const char16_t* kMainClass = u"Outlook Express Browser Class";
 constexpr const char16_t* kViewClass = u"Outlook Express Message View";
-const std::u16string kProduct = u"C:\\Program Files\\Corvane\\ZEL";
-const std::u16string kOutlookExpress = u"C:\\Program Files\\Outlook Express";
 
-bool Until(const std::function<bool()>& seen, int millis = 10000) {
-  for (int i = 0; i < millis / 20; ++i) {
-    if (seen()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return seen();
-}
-
-RunResult Tool(const std::string& name, const std::vector<std::string>& args) {
-  return zel::testing::RunProgram(BinPath("zel-" + name), args);
-}
-
-class AddinProcessTest : public zel::testing::ServicesTest {
+class AddinProcessTest : public ClientTest {
  protected:
   void SetUp() override {
-    ServicesTest::SetUp();
-    for (const char* dll : {"ZELSet.dll", "RptSpam.dll", "zelres.dll", "zeloeplg.dll"}) Install(dll, kProduct);
-    Install("lumoplf.dll", u"C:\\Program Files\\Common Files\\Corvane\\Orvik");
-    Install("ZelStore.dll", kOutlookExpress);
-    InstallClient("msimn.exe", kOutlookExpress, "msimn.exe");
+    ClientTest::SetUp();
     setConfig(true, u"Severity", 1);  // the add-in's routine steps are Normal records
-    ASSERT_EQ(Tool("store", {"init"}).exitCode, 0);
-  }
-  void TearDown() override {
-    if (client_ > 0) {
-      kill(client_, SIGKILL);
-      waitpid(client_, nullptr, 0);
-    }
-    Tool("agent", {"stop"});
-    ServicesTest::TearDown();
-  }
-
-  void InstallClient(const std::string& built, const std::u16string& folder, const std::string& as) {
-    std::string host = HostPath(folder) + "/" + as;
-    fs::create_directories(fs::path(host).parent_path());
-    fs::copy_file(BuildDir() + "/bin/" + built, host, fs::copy_options::overwrite_existing);
   }
 
   // Starts a client as a person does (zel-run PROGRAM) and waits until it shows a folder:
   // the list below the message view follows the view's creation, which the hook sees.
   void StartClient(const std::string& program = "msimn") {
-    client_ = fork();
-    if (client_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (!std::freopen("/dev/null", "w", stderr)) _exit(126);  // the client's notes on the machine's version
-      std::string run = BinPath("zel-run");
-      execl(run.c_str(), run.c_str(), program.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    ASSERT_TRUE(Until([] {
+    ASSERT_NO_FATAL_FAILURE(SpawnClient(program));
+    ASSERT_TRUE(Eventually([] {
       HWND main = FindWindowW(kMainClass, nullptr);
       HWND view = main ? FindWindowExW(main, nullptr, kViewClass, nullptr) : nullptr;
       HWND list = view ? FindWindowExW(view, nullptr, u"Outlook Express Message List", nullptr) : nullptr;
       return list && FindWindowExW(list, nullptr, u"ATL:SysListView32", nullptr);
     })) << program << " shows no folder";
-  }
-  // Closes the client as a person does and waits for it to end; its exit code.
-  int CloseClient() {
-    Tool("desktop", {"key", "Outlook Express Browser Class", "alt+f4"});
-    int status = -1;
-    Until([&] { return waitpid(client_, &status, WNOHANG) == client_; });
-    client_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   // The add-in's log records of every program, as ASCII text (its files are UTF-16).
@@ -107,10 +50,6 @@ class AddinProcessTest : public zel::testing::ServicesTest {
     }
     return text;
   }
-  static bool Lists(const std::string& folder, const std::string& identity) {
-    RunResult list = Tool("store", {"list", folder});
-    return list.out.find(" " + identity + "\n") != std::string::npos;
-  }
   // Whether the client's main window is registered for the store's new-mail notices: the
   // add-in does that as it applies itself (on Outlook Express's systems).
   bool AddinApplied() {
@@ -121,19 +60,11 @@ class AddinProcessTest : public zel::testing::ServicesTest {
     return main && StoreRegistrations(db, main) > 0;
   }
   static bool HasSpamFolder() { return Tool("store", {"folders"}).out.find("Inbox/Junkwarden") != std::string::npos; }
-  std::string Mail(const std::string& identity, const std::string& extra = "") {
-    std::string path = prefix_ + "/" + identity + ".eml";
-    zel::testing::WriteFile(path, "Message-ID: <" + identity + "@example.org>\r\nFrom: a@example.org\r\nSubject: " +
-                                      identity + "\r\n" + extra + "\r\nbody\r\n");
-    return path;
-  }
   std::string IdsFile() {
     for (const auto& entry : fs::recursive_directory_iterator(prefix_ + "/drive_c"))
       if (entry.path().filename() == "Inbox.ids") return entry.path();
     return "";
   }
-
-  pid_t client_ = -1;
 };
 
 TEST_F(AddinProcessTest, TheAddinActsInTheClientProgramsOnly) {
@@ -194,14 +125,14 @@ TEST_F(AddinProcessTest, AgentAndClientWithTheAddin) {
   StartClient();
   EXPECT_TRUE(HasSpamFolder());
   // The tagged message that was there before is swept into the spam folder.
-  EXPECT_TRUE(Until([] { return Lists("Inbox/Junkwarden", "old-spam"); }));
+  EXPECT_TRUE(Eventually([] { return Lists("Inbox/Junkwarden", "old-spam"); }));
   EXPECT_TRUE(Lists("Inbox", "old-ham"));
   EXPECT_NE(AddinLog().find("ZELSettings successfully initialized"), std::string::npos) << AddinLog();
 
   // New mail from the agent: the spam moves, the ham stays.
   RunResult delivered = Tool("agent", {"deliver", Mail("new-spam", "X-Spam-Flag: YES\r\n"), Mail("new-ham")});
   ASSERT_EQ(delivered.exitCode, 0) << delivered.err;
-  EXPECT_TRUE(Until([] { return Lists("Inbox/Junkwarden", "new-spam"); }));
+  EXPECT_TRUE(Eventually([] { return Lists("Inbox/Junkwarden", "new-spam"); }));
   EXPECT_FALSE(Lists("Inbox", "new-spam"));
   EXPECT_TRUE(Lists("Inbox", "new-ham"));
 
@@ -210,7 +141,7 @@ TEST_F(AddinProcessTest, AgentAndClientWithTheAddin) {
   ASSERT_EQ(Tool("store", {"import", "Inbox", Mail("late-spam", "X-ZELTag: spam\r\n")}).exitCode, 0);
   for (const char* folder : {"Drafts", "Inbox"})
     ASSERT_EQ(Tool("desktop", {"select-item", "SysTreeView32", folder}).exitCode, 0) << folder;
-  EXPECT_TRUE(Until([] { return Tool("desktop", {"windows"}).out.find("\"Inbox - Outlook Express\"") != std::string::npos; }));
+  EXPECT_TRUE(Eventually([] { return Tool("desktop", {"windows"}).out.find("\"Inbox - Outlook Express\"") != std::string::npos; }));
   EXPECT_TRUE(Lists("Inbox", "late-spam"));
   std::string listed = Tool("store", {"list", "Inbox"}).out;
   size_t line = listed.rfind('\n', listed.find(" late-spam\n")) + 1;

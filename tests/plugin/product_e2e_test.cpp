@@ -4,57 +4,29 @@
 // spam from the toolbar button's menu go into the spam folder, tagged, and are reported;
 // one of them, rescued from the menu-bar entry's menu, is back in the Inbox and reported
 // as not spam.
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "client_fixture.h"
 #include "report_server.h"
-#include "services_fixture.h"
 #include "testing.h"
-#include "win/commctrl.h"
 #include "win/windows.h"
 #include "zel/desktop.h"
-
-extern char** environ;
 
 namespace zel::plugintest {
 namespace {
 
 namespace fs = std::filesystem;
-using zel::testing::BinPath;
+using zel::testing::Eventually;
 using zel::testing::ReportServer;
-using zel::testing::RunResult;
 
-const std::u16string kProduct = u"C:\\Program Files\\Corvane\\ZEL";
-const std::u16string kOutlookExpress = u"C:\\Program Files\\Outlook Express";
-constexpr const char16_t* kMainClass = u"Outlook Express Browser Class";
 constexpr int kMenuBarId = 2100, kToolbarId = 2101;
 constexpr uint32_t kButton = 803, kEntry = 50000, kMarkAsNotSpam = 50002, kMarkAsSpam = 50003;
-
-// Waits (polling) until the condition holds; false when it has not within 10 seconds.
-bool Eventually(const std::function<bool()>& condition) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
-RunResult Tool(const std::string& name, const std::vector<std::string>& args) {
-  return zel::testing::RunProgram(BinPath("zel-" + name), args);
-}
 
 // The messages of the Inbox at the start, as stored: a folded field, a body of several lines
 // with 8-bit text; three of them are marked.
@@ -78,21 +50,15 @@ std::string Tagged(int n) {
 // A not-spam report: the header block and an empty line.
 std::string HeaderReport(const std::string& text) { return text.substr(0, text.find("\r\n\r\n") + 2) + "\r\n\r\n"; }
 
-class ProductTest : public zel::testing::ServicesTest {
+class ProductTest : public ClientTest {
  protected:
   void SetUp() override {
-    ServicesTest::SetUp();
-    for (const char* dll : {"ZELSet.dll", "RptSpam.dll", "zelres.dll", "zeloeplg.dll"}) Install(dll, kProduct);
-    Install("lumoplf.dll", u"C:\\Program Files\\Common Files\\Corvane\\Orvik");
-    Install("ZelStore.dll", kOutlookExpress);
-    fs::copy_file(BuildDir() + "/bin/msimn.exe", HostPath(kOutlookExpress) + "/msimn.exe",
-                  fs::copy_options::overwrite_existing);
+    ClientTest::SetUp();
 
     server_ = std::make_unique<ReportServer>(ReportDir());
     ASSERT_NE(server_->port(), 0);
     for (const char* name : {"GlobalSpamReportHost", "GlobalNotSpamReportHost"})
       ASSERT_EQ(Tool("settings", {"set", name, server_->url()}).exitCode, 0);
-    ASSERT_EQ(Tool("store", {"init"}).exitCode, 0);
     std::vector<std::string> import = {"import", "Inbox"};
     for (int n = 1; n <= 4; ++n) {
       import.push_back(prefix_ + "/m" + std::to_string(n) + ".eml");
@@ -101,19 +67,13 @@ class ProductTest : public zel::testing::ServicesTest {
     ASSERT_EQ(Tool("store", import).exitCode, 0);
 
     ASSERT_EQ(Tool("agent", {"start"}).exitCode, 0);
-    std::string run = BinPath("zel-run");
-    char* argv[] = {run.data(), const_cast<char*>("msimn"), nullptr};
-    ASSERT_EQ(posix_spawn(&client_, run.c_str(), nullptr, nullptr, argv, environ), 0);
+    ASSERT_NO_FATAL_FAILURE(SpawnClient());
     ASSERT_TRUE(Eventually([&] { return Rows() == 4u; })) << "the client shows no Inbox";
   }
   void TearDown() override {
-    if (client_ > 0) {
-      kill(client_, SIGKILL);
-      waitpid(client_, nullptr, 0);
-    }
-    Tool("agent", {"stop"});
+    EndClientAndAgent();
     server_.reset();
-    ServicesTest::TearDown();
+    ClientTest::TearDown();
   }
 
   std::string ReportDir() const { return prefix_ + "/reports"; }
@@ -128,13 +88,6 @@ class ProductTest : public zel::testing::ServicesTest {
     }
   }
 
-  static HWND Main() { return FindWindowW(kMainClass, nullptr); }
-  static HWND Bar(int id) {
-    for (HWND child = FindWindowExW(Main(), nullptr, TOOLBARCLASSNAMEW, nullptr); child;
-         child = FindWindowExW(Main(), child, TOOLBARCLASSNAMEW, nullptr))
-      if (GetDlgCtrlID(child) == id) return child;
-    return nullptr;
-  }
   // The message list of the shown folder (a new one for each folder shown).
   static HWND List() {
     HWND view = FindWindowExW(Main(), nullptr, u"Outlook Express Message View", nullptr);
@@ -191,7 +144,6 @@ class ProductTest : public zel::testing::ServicesTest {
   }
 
   std::unique_ptr<ReportServer> server_;
-  pid_t client_ = -1;
 };
 
 TEST_F(ProductTest, MarkThreeAsSpamFromTheButtonThenRescueOneFromTheMenuBar) {

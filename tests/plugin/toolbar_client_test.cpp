@@ -2,72 +2,39 @@
 // person meets it: on the toolbar with the picture of its icon size, still there with the
 // right picture after another icon size, gone with a rebuilt toolbar until the client shows
 // another folder, and opening the add-in's menu under it.
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
-#include "services_fixture.h"
+#include "client_fixture.h"
 #include "testing.h"
-#include "win/commctrl.h"
 #include "win/windows.h"
 #include "zel/desktop.h"
-
-extern char** environ;
 
 namespace zel::plugintest {
 namespace {
 
-namespace fs = std::filesystem;
-using zel::testing::BinPath;
 using zel::testing::RunResult;
 
-const std::u16string kProduct = u"C:\\Program Files\\Corvane\\ZEL";
-const std::u16string kOutlookExpress = u"C:\\Program Files\\Outlook Express";
+RunResult Desktop(const std::vector<std::string>& args) { return Tool("desktop", args); }
 
-RunResult Desktop(const std::vector<std::string>& args) { return zel::testing::RunProgram(BinPath("zel-desktop"), args); }
-
-class ToolbarClientTest : public zel::testing::ServicesTest {
+class ToolbarClientTest : public ClientTest {
  protected:
   void SetUp() override {
-    ServicesTest::SetUp();
-    for (const char* dll : {"ZELSet.dll", "RptSpam.dll", "zelres.dll", "zeloeplg.dll"}) Install(dll, kProduct);
-    Install("lumoplf.dll", u"C:\\Program Files\\Common Files\\Corvane\\Orvik");
-    Install("ZelStore.dll", kOutlookExpress);
-    std::string client = HostPath(kOutlookExpress) + "/msimn.exe";
-    fs::copy_file(BuildDir() + "/bin/msimn.exe", client, fs::copy_options::overwrite_existing);
-    ASSERT_EQ(zel::testing::RunProgram(BinPath("zel-store"), {"init"}).exitCode, 0);
-    ASSERT_EQ(zel::testing::RunProgram(BinPath("zel-agent"), {"start"}).exitCode, 0);
+    ClientTest::SetUp();
+    ASSERT_EQ(Tool("agent", {"start"}).exitCode, 0);
     // The client, started as a shell starts it; it shows the Inbox when its list is there.
-    std::string run = BinPath("zel-run");
-    char* argv[] = {run.data(), const_cast<char*>("msimn"), nullptr};
-    ASSERT_EQ(posix_spawn(&client_, run.c_str(), nullptr, nullptr, argv, environ), 0);
+    ASSERT_NO_FATAL_FAILURE(SpawnClient());
     ASSERT_EQ(Desktop({"wait", "ATL:SysListView32"}).exitCode, 0);
-  }
-  void TearDown() override {
-    if (client_ > 0) {
-      kill(client_, SIGKILL);
-      waitpid(client_, nullptr, 0);
-    }
-    zel::testing::RunProgram(BinPath("zel-agent"), {"stop"});
-    ServicesTest::TearDown();
   }
   // What the client's toolbar shows, as its thread tells it.
   static std::string Toolbar() {
-    HWND main = FindWindowW(u"Outlook Express Browser Class", nullptr);
-    for (HWND child = FindWindowExW(main, nullptr, TOOLBARCLASSNAMEW, nullptr); child;
-         child = FindWindowExW(main, child, TOOLBARCLASSNAMEW, nullptr))
-      if (GetDlgCtrlID(child) == 2101) return zel::desktop::ControlState(child).value_or("");
-    return "";
+    HWND toolbar = Bar(2101);
+    return toolbar ? zel::desktop::ControlState(toolbar).value_or("") : "";
   }
   static bool HasButton(const std::string& state, const std::string& image) {
     return state.find("\"command\":803,\"state\":4,\"style\":128,\"text\":\"Junkwarden\",\"image\":" + image) !=
            std::string::npos;
   }
-  pid_t client_ = -1;
 };
 
 TEST_F(ToolbarClientTest, TheButtonOnTheClientsToolbarThroughIconSizesRebuildAndItsMenu) {
@@ -107,7 +74,7 @@ TEST_F(ToolbarClientTest, TheButtonOnTheClientsToolbarThroughIconSizesRebuildAnd
   ASSERT_FALSE(view.modals.empty());
   const zel::desktop::ModalView& menu = view.modals.front();
   EXPECT_TRUE(menu.menu);
-  EXPECT_EQ(menu.owner, FindWindowW(u"Outlook Express Browser Class", nullptr));
+  EXPECT_EQ(menu.owner, Main());
   std::vector<uint32_t> commands;
   for (const auto& item : menu.items) commands.push_back(item.command);
   EXPECT_EQ(commands, (std::vector<uint32_t>{50002, 50003, 50004, 50006, 0, 50008}));
@@ -117,11 +84,7 @@ TEST_F(ToolbarClientTest, TheButtonOnTheClientsToolbarThroughIconSizesRebuildAnd
   ASSERT_NE(rect, std::string::npos);
   int left = 0, top = 0, right = 0, bottom = 0;
   ASSERT_EQ(std::sscanf(state.c_str() + rect, "\"rect\":[%d,%d,%d,%d]", &left, &top, &right, &bottom), 4);
-  HWND main = FindWindowW(u"Outlook Express Browser Class", nullptr);
-  HWND toolbar = nullptr;
-  for (HWND child = FindWindowExW(main, nullptr, TOOLBARCLASSNAMEW, nullptr); child;
-       child = FindWindowExW(main, child, TOOLBARCLASSNAMEW, nullptr))
-    if (GetDlgCtrlID(child) == 2101) toolbar = child;
+  HWND toolbar = Bar(2101);
   POINT corner{left, bottom};
   ClientToScreen(toolbar, &corner);
   EXPECT_EQ(menu.point.x, corner.x);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +56,15 @@ std::string BinPath(const std::string& name) {
   if (bin) return std::string(bin) + "/" + name;
   // Tests run from build/bin when started by hand.
   return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / name).string();
+}
+
+bool Eventually(const std::function<bool()>& condition, int millis) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    usleep(10000);
+  }
+  return true;
 }
 
 RunResult RunProgram(const std::string& exe, const std::vector<std::string>& args) {

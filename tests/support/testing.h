@@ -7,6 +7,7 @@
 
 #include "corpus.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ RunResult RunProgram(const std::string& exe, const std::vector<std::string>& arg
 // The same; inside a TEST body call it qualified (zel::testing::Run), since gtest's own
 // Test::Run hides the short name there.
 inline RunResult Run(const std::string& exe, const std::vector<std::string>& args) { return RunProgram(exe, args); }
+
+// Waits (polling) until the condition holds; false when it has not within the time.
+bool Eventually(const std::function<bool()>& condition, int millis = 10000);
 
 // A test over every corpus message: skipped without ZEL_CORPUS (failed instead when
 // ZEL_CORPUS_REQUIRED=1) and failed when ZEL_CORPUS names no complete corpus; the failing

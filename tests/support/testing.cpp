@@ -50,13 +50,6 @@ int Child::Kill() {
   return Join();
 }
 
-std::string BinPath(const std::string& name) {
-  const char* bin = std::getenv("ZEL_BIN");
-  if (bin) return std::string(bin) + "/" + name;
-  // Tests run from build/bin when started by hand.
-  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / name).string();
-}
-
 RunResult RunProgram(const std::string& exe, const std::vector<std::string>& args) {
   RunResult result;
   int outPipe[2], errPipe[2];

@@ -99,7 +99,7 @@ bool OpenStore(IStoreNamespace** store, IStoreFolder** inbox, std::string* db) {
 
 // A folder tree below the host's main window holding the Inbox, selected: the folder the
 // add-in acts on.
-HWND ShowInboxTree(HWND main) {
+inline HWND ShowInboxTree(HWND main) {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_TREEVIEW_CLASSES};
   InitCommonControlsEx(&icc);
   HWND tree = CreateWindowExW(0, WC_TREEVIEWW, nullptr, WS_CHILD, 0, 0, 200, 400, main, nullptr, nullptr, nullptr);

@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
     std::vector<int> rows;
     texts.clear();
     for (int i = 0; i < kMessages; ++i) {
-      texts.push_back(Message("m" + std::to_string(serial++)));
+      texts.push_back(Message(std::to_string(serial++)));
       IStream* stream = nullptr;
       MESSAGEID id = 0;
       ULONG written = 0;

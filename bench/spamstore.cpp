@@ -33,18 +33,9 @@ HWND ShowInboxSelected() {
   wc.lpfnWndProc = DefWindowProcW;
   wc.lpszClassName = u"Outlook Express Browser Class";
   RegisterClassExW(&wc);
-  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_TREEVIEW_CLASSES};
-  InitCommonControlsEx(&icc);
   HWND main = CreateWindowExW(0, wc.lpszClassName, u"", WS_OVERLAPPEDWINDOW, 0, 0, 600, 400, nullptr, nullptr,
                               nullptr, nullptr);
-  HWND tree = CreateWindowExW(0, WC_TREEVIEWW, nullptr, WS_CHILD, 0, 0, 200, 400, main, nullptr, nullptr, nullptr);
-  TVINSERTSTRUCTW in{};
-  in.hParent = TVI_ROOT;
-  in.hInsertAfter = TVI_LAST;
-  in.item.mask = TVIF_TEXT;
-  in.item.pszText = const_cast<LPWSTR>(u"Inbox");
-  LRESULT item = SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in));
-  SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, item);
+  ShowInboxTree(main);
   return main;
 }
 

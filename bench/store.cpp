@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "MessageFolder.h"
+#include "OEMessageStore.h"
 #include "store_prefix.h"
 #include "corpus.h"
 #include "win/objbase.h"
@@ -147,7 +148,7 @@ int main(int argc, char** argv) {
   std::string buildDir = fs::canonical("/proc/self/exe").parent_path().parent_path();
   TempPrefix prefix("store");
   if (prefix.dir.empty()) return 1;
-  if (!InstallPrefix(buildDir)) {
+  if (!InstallPrefix(buildDir, {{"ZELSet.dll", u"C:\\Program Files\\Corvane\\ZEL"}})) {
     std::fprintf(stderr, "bench-store: the prefix could not be set up\n");
     return 1;
   }
@@ -209,8 +210,43 @@ int main(int argc, char** argv) {
     for (int p = 0; p < passes * 10; ++p) sink += folder.FindMessageId("no such identity");
   });
 
-  std::printf("store: %u messages (the corpus of %zu repeated), filled in %.1f s; best of %d rounds\n\n", kMessages,
-              zel::corpus::Messages().size(), fill, rounds);
+  // The add-in's apply sequence on this store (its store object made, initialised, every
+  // folder's table made ready), with the ids files its last close wrote and without them.
+  // A first apply makes the spam folder; each close writes the files.
+  std::vector<std::u16string> idsFiles;
+  auto apply = [&](bool withFiles) {
+    if (!withFiles)
+      for (const auto& f : idsFiles) DeleteFileW(f.c_str());
+    auto* addin = new COEMessageStore();
+    gpOEMessageStore = addin;
+    double seconds = Seconds([&] {
+      if (!addin->Initialize()) {
+        std::fprintf(stderr, "bench-store: the add-in's store does not open\n");
+        std::exit(1);
+      }
+      addin->InitMessageIdsTables();
+    });
+    if (idsFiles.empty())
+      for (DWORD id : {addin->GetInboxId(), addin->GetJunkwardenId()})
+        if (CMessageFolder* f = addin->FindFolderById(id); f && f->GetIdsFilename()) idsFiles.push_back(f->GetIdsFilename());
+    delete addin;  // writes the ids files
+    gpOEMessageStore = nullptr;
+    return seconds;
+  };
+  apply(false);
+  std::vector<double> applyLoad, applyBuild;
+  for (int r = 0; r < rounds; ++r) {
+    applyLoad.push_back(apply(true));
+    applyBuild.push_back(apply(false));
+  }
+  std::sort(applyLoad.begin(), applyLoad.end());
+  std::sort(applyBuild.begin(), applyBuild.end());
+
+  double loads[3] = {};
+  getloadavg(loads, 3);
+  std::printf("store: %u messages (the corpus of %zu repeated), filled in %.1f s; best of %d rounds (apply: medians); "
+              "load average %.2f\n\n",
+              kMessages, zel::corpus::Messages().size(), fill, rounds, loads[0]);
   std::printf("%-58s %10s %10s %8s\n", "", "seconds", "baseline", "ratio");
   std::printf("%-58s %10.3f %10.3f %8.2f\n", "build the table (headers via COM) vs SQLite read", build, headers,
               build / headers);
@@ -218,6 +254,8 @@ int main(int argc, char** argv) {
               walk / headers);
   std::printf("%-58s %10.4f %10.4f %8.2f\n", "load the table from its ids file vs plain file read", load, plain,
               load / plain);
+  std::printf("%-58s %10.4f %10.3f %8.3f\n", "apply (store + tables), valid ids files vs rebuild, medians",
+              applyLoad[rounds / 2], applyBuild[rounds / 2], applyLoad[rounds / 2] / applyBuild[rounds / 2]);
   std::printf("\n%u records; FindMessageId: %.2f us per lookup found (spread over the table), %.2f us not found\n",
               records, hit / (passes * wanted.size()) * 1e6, miss / (passes * 10) * 1e6);
   if (sink == 1) std::puts("");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "win/commctrl.h"
 #include "win/msoeapi.h"
 #include "win/objbase.h"
 #include "win/windows.h"
@@ -94,6 +95,22 @@ bool OpenStore(IStoreNamespace** store, IStoreFolder** inbox, std::string* db) {
   (*store)->GetDirectory(directory, sizeof directory);
   *db = zel::prefix::ToHost(zel::ToUtf16(directory)).value_or("") + "/mailstore.db";
   return true;
+}
+
+// A folder tree below the host's main window holding the Inbox, selected: the folder the
+// add-in acts on.
+inline HWND ShowInboxTree(HWND main) {
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_TREEVIEW_CLASSES};
+  InitCommonControlsEx(&icc);
+  HWND tree = CreateWindowExW(0, WC_TREEVIEWW, nullptr, WS_CHILD, 0, 0, 200, 400, main, nullptr, nullptr, nullptr);
+  TVINSERTSTRUCTW in{};
+  in.hParent = TVI_ROOT;
+  in.hInsertAfter = TVI_LAST;
+  in.item.mask = TVIF_TEXT;
+  in.item.pszText = const_cast<LPWSTR>(u"Inbox");
+  LRESULT item = SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in));
+  SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, item);
+  return tree;
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include <sstream>
 
-#include "testing.h"
+#include "bin_path.h"
 
 extern char** environ;
 

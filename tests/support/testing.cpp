@@ -51,13 +51,6 @@ int Child::Kill() {
   return Join();
 }
 
-std::string BinPath(const std::string& name) {
-  const char* bin = std::getenv("ZEL_BIN");
-  if (bin) return std::string(bin) + "/" + name;
-  // Tests run from build/bin when started by hand.
-  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / name).string();
-}
-
 bool Eventually(const std::function<bool()>& condition, int millis) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
   while (!condition()) {

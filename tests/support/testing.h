@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "bin_path.h"
 #include "corpus.h"
 
 #include <functional>
@@ -22,9 +23,6 @@ class PrefixTest : public ::testing::Test {
   std::string prefix_;
   std::string hostPath(const std::string& relative) const { return prefix_ + "/" + relative; }
 };
-
-// Path of a built executable (build/bin/NAME).
-std::string BinPath(const std::string& name);
 
 struct RunResult {
   int exitCode = -1;  // -1 when killed by a signal

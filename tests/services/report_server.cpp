@@ -33,11 +33,18 @@ bool ReadLine(int fd, std::string* line, int timeoutMs) {
 }  // namespace
 
 ReportServer::ReportServer(const std::string& dir, bool fail) {
-  int outPipe[2], errPipe[2];
-  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) return;
+  // Its standard output (a line per report) goes into an unnamed file, which never fills
+  // up as a pipe would while nobody reads it; its first line on standard error tells the port.
+  int outFile = open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  int errPipe[2];
+  if (outFile < 0) return;
+  if (pipe2(errPipe, O_CLOEXEC) != 0) {
+    close(outFile);
+    return;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, outFile, 1);
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
   std::string exe = BinPath("zel-report-server");
   std::vector<std::string> args = {exe, "--port", "0", "--dir", dir};
@@ -47,9 +54,8 @@ ReportServer::ReportServer(const std::string& dir, bool fail) {
   argv.push_back(nullptr);
   int rc = posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  close(outPipe[1]);
   close(errPipe[1]);
-  out_ = outPipe[0];
+  out_ = outFile;
   err_ = errPipe[0];
   if (rc != 0) {
     pid_ = -1;
@@ -72,7 +78,11 @@ std::vector<std::string> ReportServer::Stop() {
     std::string text;
     char buf[4096];
     ssize_t n;
-    while ((n = read(out_, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    off_t at = 0;
+    while ((n = pread(out_, buf, sizeof buf, at)) > 0) {
+      text.append(buf, static_cast<size_t>(n));
+      at += n;
+    }
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
   }

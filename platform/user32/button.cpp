@@ -2,6 +2,8 @@
 // the left button pressed and released over it, space pressed and released while it has
 // the focus, or BM_CLICK — tells the parent WM_COMMAND with BN_CLICKED; a disabled button
 // hears no click.
+#include <string>
+
 #include "user32/classes.h"
 #include "user32/controls.h"
 #include "zel/controlstate.h"
@@ -123,6 +125,14 @@ bool WriteButtonState(HWND hwnd, std::string& json) {
   json += Type(hwnd) == BS_DEFPUSHBUTTON ? "true" : "false";
   AppendJsonKey(json, "pushed");
   json += state->pushed ? "true" : "false";
+  UINT type = Type(hwnd);
+  if (Checkable(type)) {
+    // "checked": 0 unchecked, 1 checked, 2 indeterminate (BM_GETCHECK's answer).
+    AppendJsonKey(json, "check");
+    json += type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON ? "\"radio\"" : "\"box\"";
+    AppendJsonKey(json, "checked");
+    json += std::to_string(state->check);
+  }
   return true;
 }
 

@@ -75,8 +75,11 @@ TEST_F(Controls, AutoCheckBoxTogglesOnClick) {
   EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
   SendMessageW(box, BM_CLICK, 0, 0);
   EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_CHECKED);
+  // What a person sees of it (zel-desktop's state and pictures).
+  EXPECT_EQ(StateOf(box), R"("kind":"button","text":"Remember","default":false,"pushed":false,"check":"box","checked":1)");
   SendMessageW(box, BM_CLICK, 0, 0);
   EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_NE(StateOf(box).find(R"("checked":0)"), std::string::npos);
 }
 
 // The parent's answer to WM_CTLCOLORSTATIC, as a dialog paints its labels.

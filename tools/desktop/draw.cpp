@@ -345,6 +345,43 @@ void PushButton(cairo_t* cr, const WindowView& w, const Value& s) {
        Align::kCenter);
 }
 
+// A check box or radio button: its mark at the left, its text beside it.
+void CheckButton(cairo_t* cr, const WindowView& w, const Value& s) {
+  Box area = BoxOf(w.rect);
+  double size = 13, top = area.t + (area.b - area.t - size) / 2;
+  Box mark{area.l + 1, top, area.l + 1 + size, top + size};
+  int64_t checked = s["checked"].Int();
+  bool radio = s["check"].text == "radio";
+  uint32_t ink = w.enabled ? kBlack : kGrayText;
+  if (radio) {
+    cairo_arc(cr, mark.l + size / 2, mark.t + size / 2, size / 2 - 0.5, 0, 2 * 3.14159265358979);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 0x33 / 255.0, 0x33 / 255.0, 0x33 / 255.0);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    if (checked == 1) {
+      cairo_arc(cr, mark.l + size / 2, mark.t + size / 2, size / 4, 0, 2 * 3.14159265358979);
+      cairo_set_source_rgb(cr, 0, 0, 0);
+      cairo_fill(cr);
+    }
+  } else {
+    Fill(cr, mark, 0xffffff);
+    Outline(cr, mark, 0x333333);
+    if (checked == 1) {
+      cairo_set_source_rgb(cr, 0, 0, 0);
+      cairo_set_line_width(cr, 2);
+      cairo_move_to(cr, mark.l + 3, mark.t + size / 2);
+      cairo_line_to(cr, mark.l + size / 2 - 1, mark.b - 3);
+      cairo_line_to(cr, mark.r - 3, mark.t + 3);
+      cairo_stroke(cr);
+    } else if (checked == 2) {
+      Fill(cr, {mark.l + 3, mark.t + 3, mark.r - 3, mark.b - 3}, 0x333333);
+    }
+  }
+  Text(cr, Shown(s["text"].text), {mark.r + 5, area.t, area.r, area.b}, ink, Align::kLeft);
+}
+
 void Label(cairo_t* cr, const WindowView& w, const Value& s) {
   Box area = BoxOf(w.rect);
   if (auto background = ParseColor(s["background"])) Fill(cr, area, *background);
@@ -464,6 +501,7 @@ void Window(cairo_t* cr, const WindowView& w) {
     else if (kind == "listview") List(cr, w, *state);
     else if (kind == "treeview") Tree(cr, w, *state);
     else if (kind == "progress") Progress(cr, w, *state);
+    else if (kind == "button" && !(*state)["check"].IsNull()) CheckButton(cr, w, *state);
     else if (kind == "button") PushButton(cr, w, *state);
     else if (kind == "static") Label(cr, w, *state);
     else if (kind == "customize") Customize(cr, w, *state);

@@ -126,20 +126,9 @@ TEST_F(ResourcesTest, RawResourcesAndTheirErrors) {
   EXPECT_EQ(SizeofResource(data_, foreign), 0u);
 }
 
-// Pixels of a bitmap, top row first, through GetDIBits as a 32-bit top-down DIB.
+// Pixels of a bitmap, top row first, as colours.
 std::vector<COLORREF> Pixels(HBITMAP bitmap) {
-  BITMAP bm{};
-  EXPECT_EQ(GetObjectW(bitmap, sizeof bm, &bm), static_cast<int>(sizeof bm));
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = bm.bmWidth;
-  info.bmiHeader.biHeight = -bm.bmHeight;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  std::vector<DWORD> raw(static_cast<size_t>(bm.bmWidth * bm.bmHeight));
-  EXPECT_EQ(GetDIBits(nullptr, bitmap, 0, static_cast<UINT>(bm.bmHeight), raw.data(), &info, DIB_RGB_COLORS),
-            bm.bmHeight);
+  std::vector<DWORD> raw = zel::testing::BitmapPixels(bitmap);
   std::vector<COLORREF> pixels;
   for (DWORD bgr : raw) pixels.push_back(RGB(bgr >> 16 & 0xFF, bgr >> 8 & 0xFF, bgr & 0xFF));
   return pixels;

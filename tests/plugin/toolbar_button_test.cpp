@@ -23,21 +23,12 @@ std::vector<uint32_t> Expected(UINT bitmapId, int cx, int cy) {
   HBITMAP bitmap = ZelLoadBitmap(bitmapId);
   EXPECT_NE(bitmap, nullptr) << bitmapId;
   if (!bitmap) return out;
-  BITMAP info{};
-  GetObjectW(bitmap, sizeof info, &info);
-  std::vector<DWORD> pixels(static_cast<size_t>(info.bmWidth) * info.bmHeight);
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-  bmi.bmiHeader.biWidth = info.bmWidth;
-  bmi.bmiHeader.biHeight = -info.bmHeight;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 32;
-  bmi.bmiHeader.biCompression = BI_RGB;
-  GetDIBits(nullptr, bitmap, 0, info.bmHeight, pixels.data(), &bmi, DIB_RGB_COLORS);
+  int width = 0, height = 0;
+  std::vector<DWORD> pixels = zel::testing::BitmapPixels(bitmap, &width, &height);
   DeleteObject(bitmap);
-  for (int y = 0; y < cy && y < info.bmHeight; ++y)
-    for (int x = 0; x < cx && x < info.bmWidth; ++x) {
-      uint32_t rgb = pixels[static_cast<size_t>(y) * info.bmWidth + x] & 0xFFFFFF;
+  for (int y = 0; y < cy && y < height; ++y)
+    for (int x = 0; x < cx && x < width; ++x) {
+      uint32_t rgb = pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF;
       out[static_cast<size_t>(y) * cx + x] = rgb == 0xFF00FF ? 0 : 0xFF000000 | rgb;
     }
   return out;

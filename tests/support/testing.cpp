@@ -51,6 +51,24 @@ int Child::Kill() {
   return Join();
 }
 
+std::vector<DWORD> BitmapPixels(HBITMAP bitmap, int* width, int* height) {
+  BITMAP bm{};
+  EXPECT_EQ(GetObjectW(bitmap, sizeof bm, &bm), static_cast<int>(sizeof bm));
+  if (width) *width = bm.bmWidth;
+  if (height) *height = bm.bmHeight;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = bm.bmWidth;
+  info.bmiHeader.biHeight = -bm.bmHeight;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  std::vector<DWORD> raw(static_cast<size_t>(bm.bmWidth) * static_cast<size_t>(bm.bmHeight));
+  EXPECT_EQ(GetDIBits(nullptr, bitmap, 0, static_cast<UINT>(bm.bmHeight), raw.data(), &info, DIB_RGB_COLORS),
+            bm.bmHeight);
+  return raw;
+}
+
 bool Eventually(const std::function<bool()>& condition, int millis) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
   while (!condition()) {

@@ -7,6 +7,7 @@
 
 #include "bin_path.h"
 #include "corpus.h"
+#include "win/windows.h"
 
 #include <functional>
 #include <string>
@@ -34,6 +35,10 @@ RunResult RunProgram(const std::string& exe, const std::vector<std::string>& arg
 // The same; inside a TEST body call it qualified (zel::testing::Run), since gtest's own
 // Test::Run hides the short name there.
 inline RunResult Run(const std::string& exe, const std::vector<std::string>& args) { return RunProgram(exe, args); }
+
+// A bitmap's pixels, top row first, read through GetDIBits as a 32-bit top-down DIB: each
+// 0x00RRGGBB. Width and height come back through the pointers when given.
+std::vector<DWORD> BitmapPixels(HBITMAP bitmap, int* width = nullptr, int* height = nullptr);
 
 // Waits (polling) until the condition holds; false when it has not within the time.
 bool Eventually(const std::function<bool()>& condition, int millis = 10000);
